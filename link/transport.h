@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "link_result.h"
+
+// The selected interface, as the console's interface selector orders it.
+enum class TransportKind : int {
+    Rs232 = 0,
+    Usb = 1,
+    Ethernet = 2,
+    EthernetUdp = 3,
+};
+inline constexpr int kTransportKindCount = 4;
+
+// One interface's send and receive steps, as the link worker calls them.
+// Both run on the link worker thread.
+class ITransport {
+public:
+    virtual ~ITransport() = default;
+    // Frames the payload and sends it (or stages it, for UDP). Returns a byte count or a code.
+    virtual LinkResult Send(const uint8_t* payload, int n, int timeoutSeconds) = 0;
+    // Assembles and checks the reply. Stores the payload length only on success.
+    virtual LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) = 0;
+};
