@@ -31,7 +31,7 @@ struct StationRecord {
     std::array<int, 3> standbyTemp{};
     std::array<int, 3> standbyDelay{};
     std::array<int, 3> shutdownDelay{};
-    int workTime = 0;          // 7640 "TimingWork"
+    int workTime = 0;  // 7640 "TimingWork"
 
     // 7640 profiles and runs.
     int profileNumber = 0;

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "station_page.h"
+
+// The "sys set" page of model 3420.
+class CDi3420_SysSetDlg : public CStationPage {
+    Q_OBJECT
+
+  public:
+    explicit CDi3420_SysSetDlg(CStationContainer& container);
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "station_page.h"
+
+// The "text set" page of model 3420.
+class CDi3420_TextSetDlg : public CStationPage {
+    Q_OBJECT
+
+  public:
+    explicit CDi3420_TextSetDlg(CStationContainer& container);
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "station_page.h"
+
+// The "text set" page of model 3480.
+class CDa3480_TextSetDlg : public CStationPage {
+    Q_OBJECT
+
+  public:
+    explicit CDa3480_TextSetDlg(CStationContainer& container);
+};

@@ -1,0 +1,28 @@
+#include "ri7640_dlg.h"
+
+#include "ri7640_gra_set_dlg.h"
+#include "ri7640_graphic_dlg.h"
+#include "ri7640_sys_set_dlg.h"
+#include "ri7640_text_dlg.h"
+#include "ri7640_text_sed_dlg.h"
+
+CRi7640_Dlg::CRi7640_Dlg(IConsoleServices& console, QWidget* parent)
+    : CStationContainer(StationModel::Ri7640, console, parent) {
+    setObjectName(QStringLiteral("CRi7640_Dlg"));
+    InstallPages({new CRi7640_TextDlg(*this), new CRi7640_GraphicDlg(*this),
+                  new CRi7640_SysSetDlg(*this), new CRi7640_TextSedDlg(*this),
+                  new CRi7640_GraSetDlg(*this)});
+}
+
+void CRi7640_Dlg::OnPageProfile() {
+    TriggerButton(ButtonOf(StationPage::Profile));
+}
+
+void CRi7640_Dlg::OnPageProfileSet() {
+    TriggerButton(ButtonOf(StationPage::ProfileSet));
+}
+
+bool CRi7640_Dlg::RepollWhenBusy(StationPage pressed) const {
+    // The hot-air and profile pages keep their status polling through a refused press.
+    return pressed == StationPage::Text || pressed == StationPage::Profile;
+}

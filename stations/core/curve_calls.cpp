@@ -1,0 +1,26 @@
+#include "curve_calls.h"
+
+#include "console_services.h"
+#include "curve_surface.h"
+
+int ConsoleCurve::SetScale(int unit, int span) {
+    CurveSurface* curve = console_.Curve();
+    return curve ? curve->SetScale(unit, span) : 0;
+}
+
+void ConsoleCurve::DrawGrid() {
+    if (CurveSurface* curve = console_.Curve()) {
+        curve->DrawGrid();
+    }
+}
+
+void ConsoleCurve::DrawSeries(QRgb colour, const int* times, const int* temps, unsigned count,
+                              int redrawGrid) {
+    if (CurveSurface* curve = console_.Curve()) {
+        curve->DrawSeries(colour, times, temps, count, redrawGrid);
+    }
+}
+
+void ConsoleCurve::Invalidate() {
+    console_.InvalidateCurve();
+}

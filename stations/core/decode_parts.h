@@ -1,0 +1,26 @@
+#pragma once
+
+#include "reply_reader.h"
+#include "station_model.h"
+#include "station_state.h"
+
+class CurveCalls;
+class IConsoleServices;
+
+// Pieces of the reply decoding, one per table or layout.
+void DecodeStatusFlags(StationRecord& record, const ReplyReader& reply);
+// "10": run states, temperatures (7640 also the air flow), then one recorder sample.
+void DecodeStatusReply(StationModel model, StationRecord& record, const ReplyReader& reply,
+                       IConsoleServices& console);
+// "S1" / "S2".
+void DecodeIdentityText(StationState& state, const ReplyReader& reply);
+
+void DecodeSolderingData(StationModel model, StationState& state, const ReplyReader& reply,
+                         IConsoleServices& console);
+void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleServices& console,
+                      CurveCalls& curve);
+
+// Model 7640: "D2" profile data and "1H" run progress.
+void DecodeProfileData(StationState& state, const ReplyReader& reply, IConsoleServices& console,
+                       CurveCalls& curve);
+void DecodeRunProgress(StationState& state, const ReplyReader& reply, CurveCalls& curve);
