@@ -32,7 +32,7 @@ inline constexpr int kSendFailed = 1;
 inline constexpr int kReceiveRan = 2;
 
 struct LinkResultMessage {
-    int message = 0;       // LinkDoneMessage
+    int message = 0;        // LinkDoneMessage
     LinkResult result = 0;  // wParam
     int param = 0;          // lParam: kSendFailed / kReceiveRan, or the address of a range step
 };
@@ -40,7 +40,7 @@ struct LinkResultMessage {
 // The one thread that talks to the stations. One exchange at a time; each result is handed to
 // the sink, which returns only once the console has handled it.
 class LinkWorker {
-public:
+  public:
     // Runs on the worker thread and returns when the result has been handled (or abandoned).
     using ResultSink = std::function<void(const LinkResultMessage&)>;
     using Transports = std::array<ITransport*, kTransportKindCount>;  // nullptr: fails with -1
@@ -54,7 +54,9 @@ public:
     // Queues a request kind. For WM_LINK_SINGLE/RANGE/DELAYED the request fields are copied
     // under requestLock now. Returns false when the thread is not running.
     bool Post(int message);
-    void RequestStop() { stopRequested_ = true; }
+    // Sets the stop flag: the worker ends after the message it is on (an idle worker keeps
+    // waiting for one), and a running delay or range pause ends at once.
+    void RequestStop();
     // Waits at most `bound` for the thread to end; true when it has ended (and was joined).
     bool WaitForEnd(std::chrono::milliseconds bound);
     bool IsRunning() const { return running_; }
@@ -62,30 +64,37 @@ public:
     // Pause between the addresses of a range (100 ms); shortened by tests.
     void SetRangeStepPause(std::chrono::milliseconds pause) { rangeStepPause_ = pause; }
 
-private:
+  private:
     struct Queued {
         int message = 0;
         LinkRequestCopy copy;
     };
 
     void Run();
-    void DoSingle(const LinkRequestCopy& copy, int doneMessage, bool delayed);
+    void DoSingle(const LinkRequestCopy& copy, int doneMessage);
+    void DoDelayed(const LinkRequestCopy& copy);
     void DoRange(const LinkRequestCopy& copy);
-    LinkResult Send(const LinkRequestCopy& copy, const uint8_t* payload, int n, int timeout);
+    ITransport* TransportFor(TransportKind kind) const;
+    LinkResult Send(TransportKind kind, const uint8_t* payload, int n, int timeout);
     LinkResult Receive(TransportKind kind, uint8_t* out, int* length, int timeout);
     void StoreReply(const uint8_t* bytes, int length);
+    // Sleeps for `pause` unless a stop is requested first; false when cut short by a stop.
+    bool PauseUnlessStopped(std::chrono::milliseconds pause);
+    void MarkEnded();
+    void Report(const LinkResultMessage& message);
 
     LinkRequest& request_;
     Transports transports_;
     ResultSink sink_;
     std::thread thread_;
-    std::mutex queueLock_;
+    std::mutex queueLock_;  // guards queue_, and the stop flag's wake-ups
     std::condition_variable queueReady_;
+    std::condition_variable stopSignal_;
     std::deque<Queued> queue_;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> running_{false};
     std::atomic<bool> ended_{false};
     std::mutex endLock_;
     std::condition_variable endCv_;
-    std::chrono::milliseconds rangeStepPause_{100};
+    std::atomic<std::chrono::milliseconds> rangeStepPause_{std::chrono::milliseconds(100)};
 };

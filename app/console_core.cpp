@@ -1,0 +1,385 @@
+#include "console_core.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <mutex>
+
+#include "ichild_dlg.h"
+#include "link_failure_text.h"
+#include "result_handoff.h"
+
+namespace {
+
+const QString kPortClosed = QStringLiteral("communication port is close!");
+const QString kPostFailed = QStringLiteral("post thread message fial");
+
+// The texts of a command-file line's result; codes without a line of their own share BUSY's.
+QString FileStatusText(const QString& line, LinkResult result) {
+    if (result >= 0) {
+        return line + QStringLiteral(" success\r\n");
+    }
+    const LinkResult shown = HasOwnFailLine(result) ? result : link_result::kBusy;
+    return line + QLatin1Char(' ') + ReadFailText(shown) + QStringLiteral("\r\n");
+}
+
+QString HexBytes(const uint8_t* bytes, int count) {
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += QString::asprintf("%02X ", static_cast<unsigned>(bytes[i]));
+    }
+    return text;
+}
+
+}  // namespace
+
+ConsoleCore::ConsoleCore(Transports transports, QObject* parent)
+    : QObject(parent), request_(std::make_unique<LinkRequest>()), transports_(transports) {
+    connect(&messageTimer_, &QTimer::timeout, this, &ConsoleCore::OnMessageTimer);
+}
+
+ConsoleCore::~ConsoleCore() {
+    Stop();
+    // A worker that did not end in time is joined by its destructor before the hand-off goes.
+    worker_.reset();
+    handoff_.reset();
+}
+
+bool ConsoleCore::Start() {
+    if (worker_) {
+        return false;
+    }
+    handoff_ = std::make_unique<ResultHandoff>(
+        this, [this](const LinkResultMessage& message) { OnLinkResult(message); });
+    ResultHandoff* handoff = handoff_.get();
+    worker_ = std::make_unique<LinkWorker>(
+        *request_, transports_,
+        [handoff](const LinkResultMessage& message) { handoff->Deliver(message); });
+    worker_->SetRangeStepPause(rangeStepPause_);
+    if (!worker_->Start()) {
+        worker_.reset();
+        handoff_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ConsoleCore::Stop(std::chrono::milliseconds bound) {
+    if (!worker_) {
+        return true;
+    }
+    worker_->RequestStop();
+    // A result waiting to be handed over would otherwise hold the worker until the bound runs out.
+    handoff_->Abort();
+    worker_->Post(WM_LINK_QUIT);
+    if (!worker_->WaitForEnd(bound)) {
+        return false;
+    }
+    worker_.reset();
+    handoff_.reset();
+    return true;
+}
+
+bool ConsoleCore::IsWorkerRunning() const {
+    return worker_ && worker_->IsRunning();
+}
+
+void ConsoleCore::SetRangeStepPause(std::chrono::milliseconds pause) {
+    rangeStepPause_ = pause;
+    if (worker_) {
+        worker_->SetRangeStepPause(pause);
+    }
+}
+
+int ConsoleCore::SubmitCommand(const QString& text, int timeoutSeconds) {
+    return Submit(text, timeoutSeconds, SubmitKind::Single);
+}
+
+int ConsoleCore::SubmitRangeCommand(const QString& text, int timeoutSeconds) {
+    return Submit(text, timeoutSeconds, SubmitKind::Range);
+}
+
+int ConsoleCore::SubmitFileCommand(const QString& text, int timeoutSeconds) {
+    return Submit(text, timeoutSeconds, SubmitKind::File);
+}
+
+bool ConsoleCore::IsMultiStationCommand(const QString& text) {
+    return text.contains(QLatin1String("C2")) || text.contains(QLatin1String("C3")) ||
+           text.contains(QLatin1String("C5"));
+}
+
+int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind) {
+    const bool broadcastOnly = transportKind_ == TransportKind::EthernetUdp;
+    // "ethernet_udp" has no open state, so single commands go on without one.
+    if (!isOpen_ && !(kind == SubmitKind::Single && broadcastOnly)) {
+        ShowMessage(kPortClosed, kNoticeSeconds);
+        return -2;
+    }
+    const QString command = text.trimmed();
+    const int length = static_cast<int>(command.size());
+    if (length < kCommandLengthMin || length > kCommandLengthMax) {
+        return -1;
+    }
+    const bool multiStation = IsMultiStationCommand(command);
+    uint8_t lastAddress = 0;
+    {
+        std::lock_guard lock(request_->requestLock);
+        request_->requestBytes[0] = request_->stationAddress;
+        for (int i = 0; i < length; ++i) {
+            // Command texts are ASCII.
+            request_->requestBytes[static_cast<size_t>(i) + 1] =
+                static_cast<uint8_t>(command.at(i).unicode() & 0xFF);
+        }
+        request_->requestLength = length + 1;
+        request_->timeoutSeconds = timeoutSeconds;
+        lastAddress = request_->endAddress;
+    }
+
+    int message = WM_LINK_SINGLE;
+    switch (kind) {
+        case SubmitKind::Single:
+            if (broadcastOnly && multiStation) {
+                return Broadcast();
+            }
+            message = (lastAddress != 0 && multiStation) ? WM_LINK_RANGE : WM_LINK_SINGLE;
+            break;
+        case SubmitKind::Range:
+            message = WM_LINK_RANGE;
+            break;
+        case SubmitKind::File:
+            message = WM_LINK_DELAYED;
+            break;
+    }
+    if (!PostToWorker(message)) {
+        ShowMessage(kPostFailed, kNoticeSeconds);
+    }
+    return 0;
+}
+
+int ConsoleCore::Broadcast() {
+    std::array<uint8_t, LINK_PAYLOAD_MAX> payload{};
+    int length = 0;
+    {
+        std::lock_guard lock(request_->requestLock);
+        request_->requestBytes[0] = 0;  // every station listens to address 0
+        payload = request_->requestBytes;
+        length = request_->requestLength;
+    }
+    if (!sendBroadcast_) {
+        return link_result::kTimeout;
+    }
+    return sendBroadcast_(payload.data(), length);
+}
+
+bool ConsoleCore::PostToWorker(int message) {
+    return worker_ && worker_->Post(message);
+}
+
+int ConsoleCore::ShowMessage(const QString& text, int seconds) {
+    messageText_ = text;
+    PostShowMessage();
+    seconds = std::min(seconds, kMessageSecondsMax);
+    if (seconds > 0) {
+        messageTimer_.start(seconds * 1000);
+    }
+    return 0;
+}
+
+void ConsoleCore::PostShowMessage() {
+    QMetaObject::invokeMethod(
+        this, [this] { OnShowMessage(); }, Qt::QueuedConnection);
+}
+
+void ConsoleCore::OnShowMessage() {
+    SetMessageLine(messageText_);
+}
+
+void ConsoleCore::OnMessageTimer() {
+    SetMessageLine(QString());
+    messageTimer_.stop();
+}
+
+void ConsoleCore::SetMessageLine(const QString& text) {
+    if (text == messageLine_) {
+        return;
+    }
+    messageLine_ = text;
+    emit messageLineChanged(messageLine_);
+}
+
+void ConsoleCore::OnLinkResult(const LinkResultMessage& message) {
+    switch (message.message) {
+        case WM_LINK_SINGLE_DONE:
+            OnSingleResult(message.result);
+            break;
+        case WM_LINK_RANGE_STEP:
+            OnRangeStep(message.result, message.param);
+            break;
+        case WM_LINK_DELAYED_DONE:
+            OnFileResult(message.result);
+            break;
+        default:
+            break;
+    }
+}
+
+void ConsoleCore::OnSingleResult(LinkResult result) {
+    if (!activeStation_) {
+        return;
+    }
+    if (result >= 0) {
+        const int length = CopyReply(singleReply_);
+        activeStation_->OnCommandReply(singleReply_.data(), length);
+        return;
+    }
+    ShowMessage(ReadFailText(result), 0);
+    if (IsReplyError(result)) {
+        activeStation_->OnReplyError();
+        return;
+    }
+    activeStation_->OnLinkLost();
+    CloseConnectionAfterFailure();
+}
+
+void ConsoleCore::OnRangeStep(LinkResult result, int address) {
+    if (!activeStation_) {
+        return;
+    }
+    const auto stepAddress = static_cast<uint8_t>(address & 0xFF);
+    if (stepAddress == stationAddress()) {
+        rangeFailures_.clear();  // a new range begins
+    }
+    if (result < 0) {
+        if (HasOwnFailLine(result)) {
+            const QString line = QString::asprintf(" %02X ", static_cast<unsigned>(stepAddress)) +
+                                 ReadFailText(result) + QStringLiteral("\r\n");
+            rangeFailures_ += line;
+            ShowMessage(line, 0);
+        } else {
+            ShowMessage(ReadFailText(result), 0);
+        }
+    }
+    if (stepAddress == endAddress()) {
+        ShowMessage(rangeFailures_, 0);
+    }
+}
+
+void ConsoleCore::OnFileResult(LinkResult result) {
+    if (!activeStation_) {
+        return;
+    }
+    const int done = std::max(fileRun_.fileCommandIndex - 1, 0);
+    // The list may have been replaced or emptied while the line was under way.
+    const QString line =
+        done < fileRun_.fileCommands.size() ? fileRun_.fileCommands.at(done) : QString();
+    QString text = FileStatusText(line, result);
+    if (result >= 0) {
+        const int length = CopyReply(fileReply_);
+        text += HexBytes(fileReply_.data(), length);
+    }
+    messageText_ = text;
+    PostShowMessage();
+    AdvanceFileRun();
+}
+
+void ConsoleCore::AdvanceFileRun() {
+    CommandFileRun& run = fileRun_;
+    if (!run.fileSending) {
+        run.fileCommandIndex = -1;
+        return;
+    }
+    const int count = static_cast<int>(run.fileCommands.size());
+    if (run.fileCommandIndex >= 0 && run.fileCommandIndex < count &&
+        run.fileCommands.at(run.fileCommandIndex) != kFileListEnd) {
+        SubmitFileLine(run.fileCommandIndex);
+        return;
+    }
+    run.fileCommandIndex = -1;
+
+    const bool anotherPass = run.fileLoop && run.fileRepeats != 0 && count > 0;
+    if (!anotherPass) {
+        StopFileRun();
+        return;
+    }
+    if (run.fileRepeats != -1) {
+        --run.fileRepeats;
+    }
+    // A pass starts with line 0 whatever it holds, as Send does.
+    SubmitFileLine(0);
+}
+
+void ConsoleCore::SubmitFileLine(int index) {
+    fileRun_.fileCommandIndex = index;
+    const QString line = fileRun_.fileCommands.at(index);
+    SubmitFileCommand(line, 1);
+    fileRun_.fileCommandIndex = index + 1;
+}
+
+void ConsoleCore::StopFileRun() {
+    if (stopFileRun_) {
+        stopFileRun_();
+    } else {
+        fileRun_.fileSending = false;
+    }
+}
+
+bool ConsoleCore::ConnectionShowsOpen() const {
+    if (transportKind_ == TransportKind::EthernetUdp) {
+        return openButtonShowsClose_ && openButtonShowsClose_();
+    }
+    return isOpen_;
+}
+
+void ConsoleCore::CloseConnectionAfterFailure() {
+    // Closing goes through the Open/Close toggle, so it must not run on a closed connection.
+    if (ConnectionShowsOpen() && closeConnection_) {
+        closeConnection_();
+    }
+}
+
+int ConsoleCore::CopyReply(std::array<uint8_t, LINK_PAYLOAD_MAX>& buffer) {
+    std::lock_guard lock(request_->replyLock);
+    const int length = std::clamp(request_->replyLength, 0, LINK_PAYLOAD_MAX);
+    std::copy_n(request_->replyBytes.begin(), length, buffer.begin());
+    return length;
+}
+
+void ConsoleCore::PostCurveSample() {
+    QMetaObject::invokeMethod(
+        this, [this] { emit curveSampleReady(); }, Qt::QueuedConnection);
+}
+
+void ConsoleCore::PostUnitChanged() {
+    QMetaObject::invokeMethod(
+        this, [this] { emit unitChanged(); }, Qt::QueuedConnection);
+}
+
+uint8_t ConsoleCore::stationAddress() const {
+    std::lock_guard lock(request_->requestLock);
+    return request_->stationAddress;
+}
+
+void ConsoleCore::SetStationAddress(uint8_t address) {
+    std::lock_guard lock(request_->requestLock);
+    request_->stationAddress = address;
+}
+
+uint8_t ConsoleCore::endAddress() const {
+    std::lock_guard lock(request_->requestLock);
+    return request_->endAddress;
+}
+
+void ConsoleCore::SetEndAddress(uint8_t address) {
+    std::lock_guard lock(request_->requestLock);
+    request_->endAddress = address;
+}
+
+void ConsoleCore::SetSendDelayMs(int32_t delayMs) {
+    std::lock_guard lock(request_->requestLock);
+    request_->sendDelayMs = delayMs;
+}
+
+void ConsoleCore::SetTransportKind(TransportKind kind) {
+    transportKind_ = kind;
+    std::lock_guard lock(request_->requestLock);
+    request_->transportKind = kind;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTextStream>
+
+#include "cli_options.h"
+#include "link_result.h"
+
+// Opens the port, sends each command through the link worker and prints one line per command.
+// Runs on the thread that owns the port (the application's main thread) and returns the exit
+// status: 0 when every exchange succeeded, 1 otherwise.
+int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err);
+
+// "C10: 01 50 31 30" for a reply payload, "C10: read fail: NAK" for a failed exchange.
+QString FormatReplyLine(const QString& command, LinkResult result, const QByteArray& payload);

@@ -1,0 +1,24 @@
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "cli_options.h"
+#include "cli_session.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    CliOptions options;
+    QString error;
+    if (!ParseCliOptions(QCoreApplication::arguments(), &options, &error)) {
+        err << "zr_cli: " << error << "\n\n" << CliUsageText();
+        return 2;
+    }
+    if (options.help) {
+        out << CliUsageText();
+        return 0;
+    }
+    return RunCliSession(options, out, err);
+}

@@ -1,0 +1,99 @@
+// Feeds arbitrary bytes to AssembleReply, split into read steps whose sizes come from the input.
+//
+// Input layout: byte 0 & 0x0F = number k of split sizes; the next k bytes are the sizes, used in
+// turn and then repeated (0 = the read step fails with -2 there); the rest is the received stream.
+// When the stream runs out the read step times out with -1, as a transport does.
+// Byte 0 & 0x10 seals the stream: the CRC bytes after the payload its length field announces are
+// set to the right value, so that accepted replies are reached too, not only rejected ones.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "link_frame.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+void Seal(std::vector<uint8_t>& stream) {
+    if (stream.size() < 4) {
+        return;
+    }
+    const size_t n = stream[2] * 256u + stream[3];
+    if (n > LINK_PAYLOAD_MAX || stream.size() < n + 6) {
+        return;
+    }
+    const uint16_t crc = ComputeCrc16(stream.data() + 1, n + 3);
+    stream[4 + n] = static_cast<uint8_t>(crc & 0xFF);
+    stream[5 + n] = static_cast<uint8_t>(crc >> 8);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const size_t splitCount = data[0] & 0x0F;
+    if (size < 1 + splitCount) {
+        return 0;
+    }
+    const std::vector<uint8_t> splits(data + 1, data + 1 + splitCount);
+    std::vector<uint8_t> received(data + 1 + splitCount, data + size);
+    if ((data[0] & 0x10) != 0) {
+        Seal(received);
+    }
+    const uint8_t* stream = received.data();
+    const size_t streamSize = received.size();
+
+    size_t fed = 0;
+    size_t call = 0;
+    const ReadStep step = [&](uint8_t* at, int room) -> LinkResult {
+        Check(at != nullptr && room > 0);
+        size_t piece = streamSize - fed;
+        if (!splits.empty()) {
+            const uint8_t split = splits[call % splits.size()];
+            if (split == 0) {
+                ++call;
+                return link_result::kTransportFail2;
+            }
+            piece = split;
+        }
+        ++call;
+        if (fed >= streamSize) {
+            return link_result::kTimeout;
+        }
+        piece = std::min({piece, streamSize - fed, static_cast<size_t>(room)});
+        std::memcpy(at, stream + fed, piece);
+        fed += piece;
+        return static_cast<LinkResult>(piece);
+    };
+
+    // Exactly the room the interface promises, so that any overrun is caught.
+    auto payload = std::make_unique<uint8_t[]>(LINK_PAYLOAD_MAX);
+    int length = -1;
+    const LinkResult r = AssembleReply(step, payload.get(), &length);
+
+    if (r < 0) {
+        Check(r >= link_result::kLengthError);
+        return 0;
+    }
+    Check(length >= 0 && length <= LINK_PAYLOAD_MAX);
+    Check(r >= length + 6);
+    Check(static_cast<size_t>(r) == fed);
+    // An accepted reply is an ACK with a matching CRC, and the payload is its bytes 4..3+n.
+    Check(stream[0] == kStatusAck);
+    Check(stream[2] * 256 + stream[3] == length);
+    const uint16_t crc = ComputeCrc16(stream + 1, static_cast<size_t>(length) + 3);
+    Check(stream[4 + length] == (crc & 0xFF) && stream[5 + length] == (crc >> 8));
+    Check(length == 0 || std::memcmp(payload.get(), stream + 4, static_cast<size_t>(length)) == 0);
+    return 0;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim_bus.h"
+
+// What zr_sim was asked for on its command line.
+struct SimOptions {
+    struct Station {
+        int model = 0;
+        int address = 0;
+    };
+    struct ChannelValue {
+        int channel = 0;  // 1..3; 0 = every channel the model has
+        int value = 0;
+    };
+    struct AddressedFault {
+        SimFault fault;
+        int address = -1;  // -1 = every station
+    };
+
+    std::vector<Station> stations;
+    bool serial = false;
+    std::string serialLink;
+    bool udp = false;
+    std::string udpHost;
+    uint16_t udpPort = 0;
+    int unit = kSimCelsius;
+    std::vector<ChannelValue> tools;
+    std::vector<ChannelValue> runStates;
+    SimRates rates;
+    std::vector<AddressedFault> faults;
+    std::string logPath;
+    bool help = false;
+};
+
+// False with a message in *error. Without --serial and --udp the simulator serves --serial.
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* options, std::string* error);
+
+// The text of --help.
+std::string SimHelpText();
+
+// Puts the stations on the bus with their settings, faults and log. False with a message.
+bool ApplySimOptions(const SimOptions& options, SimBus& bus, std::string* error);

@@ -1,0 +1,37 @@
+#include "wake_pipe.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+WakePipe::WakePipe() {
+    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        fds_[0] = fds_[1] = -1;
+    }
+}
+
+WakePipe::~WakePipe() {
+    for (int fd : fds_) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
+void WakePipe::Signal() {
+    if (fds_[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t r = write(fds_[1], &byte, 1);
+    }
+}
+
+void WakePipe::Drain() {
+    char bytes[16];
+    while (fds_[0] >= 0 && read(fds_[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool WakePipe::Pause(std::chrono::milliseconds pause) {
+    pollfd fd{fds_[0], POLLIN, 0};
+    return poll(&fd, 1, static_cast<int>(pause.count())) <= 0;
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "link_result.h"
+#include "scripted_station.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun RunCli(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(QStringLiteral(ZR_CLI_PATH), arguments);
+    CliRun run;
+    if (!cli.waitForFinished(30000) || cli.exitStatus() != QProcess::NormalExit) {
+        cli.kill();
+        cli.waitForFinished();
+        return run;
+    }
+    run.exitCode = cli.exitCode();
+    run.out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(cli.readAllStandardError());
+    return run;
+}
+
+QStringList Lines(const QString& text) {
+    return text.split('\n', Qt::SkipEmptyParts);
+}
+
+class ZrCliTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(station.ok()); }
+    QString port() const { return QString::fromStdString(station.slavePath()); }
+
+    ScriptedStation station;
+};
+
+TEST_F(ZrCliTest, GoodReplyIsPrintedInHexAndExitsZero) {
+    station.AnswerWith(MakeReply(kStatusAck, std::string("\x07P10\x00\xAB", 6)));
+
+    const CliRun run = RunCli({"--serial", port(), "--address", "7", "  C10 "});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.out), QStringList{"C10: 07 50 31 30 00 AB"});
+    ASSERT_EQ(station.Requests().size(), 1u);
+    EXPECT_EQ(station.Requests()[0], (Bytes{7, 'C', '1', '0'}));
+}
+
+TEST_F(ZrCliTest, EveryCommandGetsItsLineAndOneFailureMakesTheExitOne) {
+    station.AnswerWith({kStatusNak});
+    station.AnswerWith({kStatusBusy});
+    Bytes badCrc = MakeReply(kStatusAck, "\x01P1F");
+    badCrc.back() ^= 0xFF;
+    station.AnswerWith(badCrc);
+    station.AnswerWith({0x00});
+    station.AnswerWith(MakeReply(kStatusAck, "\x01P51"));
+
+    const CliRun run =
+        RunCli({"--serial", port(), "--address", "1", "C51350", "C52", "C1F", "C10", "C51200"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.out), (QStringList{
+                                  "C51350: read fail: NAK",
+                                  "C52: read fail: BUSY",
+                                  "C1F: read fail: crc error",
+                                  "C10: read fail",
+                                  "C51200: 01 50 35 31",
+                              }));
+    EXPECT_EQ(station.Requests().size(), 5u);
+}
+
+TEST_F(ZrCliTest, SilentStationTimesOut) {
+    const CliRun run = RunCli({"--serial", port(), "--timeout", "1", "C10"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.out), QStringList{"C10: read fail: timeout. check connect or address"});
+    EXPECT_EQ(station.Requests().size(), 1u);
+}
+
+TEST(ZrCliPortTest, PortThatCannotBeOpenedExitsOne) {
+    const CliRun run = RunCli({"--serial", "/nonexistent/ttyZR0", "C10"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains("/nonexistent/ttyZR0"));
+}
+
+TEST(ZrCliHelpTest, HelpDocumentsTheCommandLine) {
+    const CliRun run = RunCli({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.startsWith("Usage: zr_cli --serial PATH"));
+    for (const char* word : {"--address", "--timeout", "read fail: NAK", "Exit status"}) {
+        EXPECT_TRUE(run.out.contains(word)) << word;
+    }
+}
+
+class ZrCliBadArgumentsTest : public ::testing::TestWithParam<QStringList> {};
+
+TEST_P(ZrCliBadArgumentsTest, ExitsTwoWithTheUsage) {
+    const CliRun run = RunCli(GetParam());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("Usage: zr_cli")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ZrCliBadArgumentsTest,
+    ::testing::Values(QStringList{}, QStringList{"C10"}, QStringList{"--serial", "/dev/null"},
+                      QStringList{"--serial"}, QStringList{"--serial", "/dev/null", "C1"},
+                      QStringList{"--serial", "/dev/null", QString(194, 'C')},
+                      QStringList{"--serial", "/dev/null", "--address", "256", "C10"},
+                      QStringList{"--serial", "/dev/null", "--address", "x", "C10"},
+                      QStringList{"--serial", "/dev/null", "--timeout", "0", "C10"},
+                      QStringList{"--serial", "/dev/null", "--speed", "9600", "C10"}));
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
