@@ -1,0 +1,28 @@
+#include "temperature_curve.h"
+
+#include <QPainter>
+
+CTemperatureCurve::CTemperatureCurve(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("curve"));
+    setAccessibleName(QStringLiteral("Tempe curve"));
+    setFixedSize(kWidth, kHeight);
+    // The copy covers every pixel: no background erase, so no flicker.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    surface_.setInvalidateHandler([this] { update(); });
+}
+
+void CTemperatureCurve::InitCurve() {
+    surface_.InitCurve(width(), height());
+}
+
+void CTemperatureCurve::Invalidate() {
+    update();
+}
+
+void CTemperatureCurve::paintEvent(QPaintEvent* /*event*/) {
+    if (!surface_.hasSurface()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), surface_.image());
+}
