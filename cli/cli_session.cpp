@@ -45,9 +45,10 @@ QString FormatReplyLine(const QString& command, LinkResult result, const QByteAr
     if (result < 0) {
         return command + ": " + ReadFailText(result);
     }
-    QString line = command + ":";
+    // The console's hex form: "%02X " per byte.
+    QString line = command + ": ";
     for (const char byte : payload) {
-        line += QString::asprintf(" %02X", static_cast<unsigned char>(byte));
+        line += QString::asprintf("%02X ", static_cast<unsigned char>(byte));
     }
     return line;
 }

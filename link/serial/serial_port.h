@@ -32,4 +32,6 @@ class ISerialPort {
     virtual int Read(uint8_t* buffer, int capacity) = 0;
     virtual void Close(int waitMs) = 0;
     virtual bool IsOpen() const = 0;
+    // The port closed because the device went away, not because it was asked to.
+    virtual bool WasLost() const { return false; }
 };

@@ -28,6 +28,7 @@ bool SerialPortKit::Open(const QString& portName) {
         return false;
     }
     open_ = true;
+    lost_ = false;
     return true;
 }
 
@@ -100,6 +101,7 @@ void SerialPortKit::Close(int waitMs) {
     if (port_.bytesToWrite() > 0 && waitMs > 0) {
         port_.waitForBytesWritten(waitMs);
     }
+    lost_ = false;
     port_.close();
     open_ = false;
     emit PortClosed();
@@ -114,6 +116,7 @@ void SerialPortKit::OnPortError(QSerialPort::SerialPortError error) {
     // read notifier keeps firing with the same error.
     const bool gone = error == QSerialPort::ResourceError || error == QSerialPort::ReadError;
     if (gone && port_.isOpen()) {
+        lost_ = true;
         port_.close();
         open_ = false;
         emit PortClosed();

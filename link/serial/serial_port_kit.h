@@ -24,6 +24,7 @@ class SerialPortKit final : public QObject, public ISerialPort {
     int Read(uint8_t* buffer, int capacity) override;
     void Close(int waitMs) override;
     bool IsOpen() const override { return open_; }
+    bool WasLost() const override { return lost_; }
 
   signals:
     // Received bytes are waiting; emitted on the owner thread.
@@ -38,5 +39,6 @@ class SerialPortKit final : public QObject, public ISerialPort {
 
     QSerialPort port_;
     std::atomic<bool> open_{false};
+    std::atomic<bool> lost_{false};
     int lastErrorCode_ = 0;
 };

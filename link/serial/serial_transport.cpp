@@ -66,8 +66,10 @@ LinkResult SerialTransport::ReadStep(uint8_t* at, int room, int timeoutSeconds) 
         // The lock is free while waiting; it is held only for the copy.
         rxEvent.wait_for(lock, bound, [this] { return rxEventSet || !port_.IsOpen(); });
         if (!rxEventSet) {
-            // A port that closed or went away fails the wait; otherwise the time ran out.
-            return port_.IsOpen() ? link_result::kTimeout : link_result::kTransportFail2;
+            // A port that went away fails the wait. One the console closed can bring no reply:
+            // that is the time-out the exchange would have run into, without the wait.
+            return port_.IsOpen() || !port_.WasLost() ? link_result::kTimeout
+                                                      : link_result::kTransportFail2;
         }
         rxEventSet = false;
         const int taken = std::min(rxLength, room);

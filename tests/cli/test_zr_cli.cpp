@@ -48,7 +48,7 @@ TEST_F(ZrCliTest, GoodReplyIsPrintedInHexAndExitsZero) {
 
     const CliRun run = RunCli({"--serial", port(), "--address", "7", "  C10 "});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(Lines(run.out), QStringList{"C10: 07 50 31 30 00 AB"});
+    EXPECT_EQ(Lines(run.out), QStringList{"C10: 07 50 31 30 00 AB "});
     ASSERT_EQ(station.Requests().size(), 1u);
     EXPECT_EQ(station.Requests()[0], (Bytes{7, 'C', '1', '0'}));
 }
@@ -70,7 +70,7 @@ TEST_F(ZrCliTest, EveryCommandGetsItsLineAndOneFailureMakesTheExitOne) {
                                   "C52: read fail: BUSY",
                                   "C1F: read fail: crc error",
                                   "C10: read fail",
-                                  "C51200: 01 50 35 31",
+                                  "C51200: 01 50 35 31 ",
                               }));
     EXPECT_EQ(station.Requests().size(), 5u);
 }

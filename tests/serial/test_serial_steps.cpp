@@ -38,7 +38,9 @@ class FakePort final : public ISerialPort {
     }
     void Close(int) override { open = false; }
     bool IsOpen() const override { return open; }
+    bool WasLost() const override { return lost; }
 
+    bool lost = false;
     QStringList openedWith;
     bool openResult = true;
     std::vector<std::array<int, 4>> stateCalls;
@@ -175,7 +177,7 @@ TEST(SerialReceiveTest, TakesEverythingWaitingInOneStep) {
     EXPECT_EQ(transport.PendingLength(), 0);
 }
 
-TEST(SerialReceiveTest, NothingWaitingTimesOutAndAClosedPortFails) {
+TEST(SerialReceiveTest, NothingWaitingTimesOutAClosedPortAtOnceAndALostPortFails) {
     FakePort port;
     port.open = true;
     SerialTransport transport(port, nullptr);
@@ -183,7 +185,12 @@ TEST(SerialReceiveTest, NothingWaitingTimesOutAndAClosedPortFails) {
     uint8_t payload[LINK_PAYLOAD_MAX];
     int length = -1;
     EXPECT_EQ(transport.Receive(payload, &length, 1), link_result::kTimeout);
+    // Closed by the console: no reply can come, which is the time-out, without the wait.
+    transport.SetSecondLength(std::chrono::hours(1));
     port.open = false;
+    EXPECT_EQ(transport.Receive(payload, &length, 1), link_result::kTimeout);
+    // Gone away under the console: a transport failure.
+    port.lost = true;
     EXPECT_EQ(transport.Receive(payload, &length, 1), link_result::kTransportFail2);
     EXPECT_EQ(length, -1);
 }

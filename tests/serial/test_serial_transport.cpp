@@ -218,11 +218,14 @@ TEST_F(SerialLinkTest, VanishedPortEndsAWaitingReceiveWithAFailure) {
     EXPECT_FALSE(kit.IsOpen());
 }
 
-TEST_F(SerialLinkTest, ClosedPortFailsAtOnce) {
+TEST_F(SerialLinkTest, ClosedPortTimesOutAtOnce) {
+    // An exchange still queued when the console closed the port: no reply can come. The
+    // 30-second time-out must not be waited out.
     CloseSerialLink(kit);
     EXPECT_FALSE(kit.IsOpen());
+    EXPECT_FALSE(kit.WasLost());
     const ExchangeResult r = Exchange("C10", 30);
-    EXPECT_EQ(r.result, link_result::kTransportFail2);
+    EXPECT_EQ(r.result, link_result::kTimeout);
 }
 
 TEST(SerialPortKitTest, PortThatCannotBeOpenedStaysClosedAndShowsNothing) {

@@ -1,0 +1,146 @@
+#include "console_controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename W>
+W* Named(W* w, const QString& objectName, const QString& accessibleName = {}) {
+    w->setObjectName(objectName);
+    if (!accessibleName.isEmpty()) {
+        w->setAccessibleName(accessibleName);
+    }
+    return w;
+}
+
+QComboBox* Selector(QWidget* parent, const QString& name) {
+    auto* box = Named(new QComboBox(parent), name, name);
+    box->setAccessibleDescription(name);
+    return box;
+}
+
+}  // namespace
+
+ConsoleControls::ConsoleControls(QWidget* dialog) {
+    model = Selector(dialog, QStringLiteral("Model"));
+    interface = Selector(dialog, QStringLiteral("Interface"));
+    port = Selector(dialog, QStringLiteral("Port"));
+    port->setEditable(true);
+    port->setMinimumContentsLength(16);
+    port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    ip = Named(new QLineEdit(dialog), QStringLiteral("IP"), QStringLiteral("IP"));
+    const QString octet = QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])");
+    ip->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^%1\\.%1\\.%1\\.%1$").arg(octet)), ip));
+    ip->setMaximumWidth(130);
+    udpPort = Named(new QLineEdit(dialog), QStringLiteral("UDP port"), QStringLiteral("UDP port"));
+    udpPort->setValidator(new QIntValidator(0, 65535, udpPort));
+    udpPort->setMaximumWidth(70);
+    openClose = Named(new QPushButton(QStringLiteral("Open"), dialog), QStringLiteral("Open"),
+                      QStringLiteral("Open"));
+
+    addrStartLabel = Named(new QLabel(QStringLiteral("AddrStart:"), dialog), QStringLiteral("AddrStartLabel"));
+    addrStart = Selector(dialog, QStringLiteral("AddrStart"));
+    addrEndLabel = Named(new QLabel(QStringLiteral("AddrEnd"), dialog), QStringLiteral("AddrEndLabel"));
+    addrEnd = Selector(dialog, QStringLiteral("AddrEnd"));
+    hiddenAddr = Named(new QLineEdit(dialog), QStringLiteral("Addr"));
+    hiddenAddr->hide();
+
+    frame = Named(new QWidget(dialog), QStringLiteral("frame"));
+    frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(2, 2, 1, 1);
+
+    message = Named(new QPlainTextEdit(dialog), QStringLiteral("Message"), QStringLiteral("Message"));
+    message->setReadOnly(true);
+    message->setMaximumHeight(70);
+
+    curveSlot = Named(new QWidget(dialog), QStringLiteral("curveSlot"));
+    curveLayout = new QVBoxLayout(curveSlot);
+    curveLayout->setContentsMargins(0, 0, 0, 0);
+
+    save = Named(new QCheckBox(QStringLiteral("Save"), dialog), QStringLiteral("Save"), QStringLiteral("Save"));
+    folder = Named(new QLineEdit(dialog), QStringLiteral("Folder"), QStringLiteral("Folder"));
+    path = Named(new QPushButton(QStringLiteral("Path.."), dialog), QStringLiteral("Path.."),
+                 QStringLiteral("Path.."));
+    ch1 = Named(new QCheckBox(QStringLiteral("Ch1"), dialog), QStringLiteral("Ch1"), QStringLiteral("Ch1"));
+    ch2 = Named(new QCheckBox(QStringLiteral("Ch2"), dialog), QStringLiteral("Ch2"), QStringLiteral("Ch2"));
+    ch3 = Named(new QCheckBox(QStringLiteral("Ch3"), dialog), QStringLiteral("Ch3"), QStringLiteral("Ch3"));
+
+    cmdFile = Named(new QGroupBox(QStringLiteral("cmd file"), dialog), QStringLiteral("cmd file"),
+                    QStringLiteral("cmd file"));
+    cmdOpen = Named(new QPushButton(QStringLiteral("Open..."), cmdFile), QStringLiteral("Open..."),
+                    QStringLiteral("Open..."));
+    cmdPath = Named(new QLineEdit(cmdFile), QStringLiteral("Command file"), QStringLiteral("Command file"));
+    repeat = Named(new QLineEdit(cmdFile), QStringLiteral("Repeat"), QStringLiteral("Repeat"));
+    repeat->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,9}$")), repeat));
+    repeat->setMaximumWidth(60);
+    loop = Named(new QCheckBox(QStringLiteral("loop"), cmdFile), QStringLiteral("loop"), QStringLiteral("loop"));
+    send = Named(new QPushButton(QStringLiteral("Send"), cmdFile), QStringLiteral("Send"), QStringLiteral("Send"));
+    interval = Named(new QLineEdit(cmdFile), QStringLiteral("Interval"), QStringLiteral("Interval"));
+    interval->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,9}$")), interval));
+    interval->setMaximumWidth(60);
+    ms = Named(new QLabel(QStringLiteral("ms"), cmdFile), QStringLiteral("ms"));
+
+    // Connection row.
+    auto* connection = new QHBoxLayout;
+    connection->addWidget(model);
+    connection->addWidget(interface);
+    connection->addWidget(port, 1);
+    connection->addWidget(ip);
+    connection->addWidget(udpPort);
+    connection->addWidget(openClose);
+    connection->addSpacing(12);
+    connection->addWidget(addrStartLabel);
+    connection->addWidget(addrStart);
+    connection->addWidget(addrEndLabel);
+    connection->addWidget(addrEnd);
+    connection->addStretch();
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(connection);
+    left->addWidget(frame, 1);
+    left->addWidget(message);
+
+    auto* recording = new QHBoxLayout;
+    recording->addWidget(save);
+    recording->addWidget(folder, 1);
+    recording->addWidget(path);
+    auto* channels = new QHBoxLayout;
+    channels->addWidget(ch1);
+    channels->addWidget(ch2);
+    channels->addWidget(ch3);
+    channels->addStretch();
+
+    auto* cmdGrid = new QGridLayout(cmdFile);
+    cmdGrid->addWidget(cmdOpen, 0, 0);
+    cmdGrid->addWidget(cmdPath, 0, 1, 1, 4);
+    cmdGrid->addWidget(loop, 1, 0);
+    cmdGrid->addWidget(repeat, 1, 1);
+    cmdGrid->addWidget(interval, 1, 2);
+    cmdGrid->addWidget(ms, 1, 3);
+    cmdGrid->addWidget(send, 1, 4);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(curveSlot);
+    right->addLayout(recording);
+    right->addLayout(channels);
+    right->addWidget(cmdFile);
+    right->addStretch();
+
+    auto* top = new QHBoxLayout(dialog);
+    top->addLayout(left, 1);
+    top->addLayout(right);
+}

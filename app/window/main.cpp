@@ -1,0 +1,37 @@
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+#include "demo_stations.h"
+#include "zr_tool_app.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZR_Tool"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "ZR_Tool: service and test console for 3310, 3420, 3480 and 7640 soldering stations."));
+    parser.addHelpOption();
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Start with simulated stations (one bus per model, addresses 0 to 3), listed "
+                       "first in the port selector."));
+    parser.addOption(demo);
+    parser.process(app);
+
+    ConsoleOptions options;
+    DemoStations stations;
+    if (parser.isSet(demo)) {
+        QString error;
+        if (!stations.Start(&error)) {
+            std::fprintf(stderr, "zr_tool: simulated stations unavailable: %s\n", qPrintable(error));
+            return 1;
+        }
+        options.extraPorts = stations.Ports();
+    }
+    CZR_ToolApp zrTool(std::move(options));
+    zrTool.InitInstance();
+    return 0;
+}

@@ -1,0 +1,90 @@
+// Renders the console, connected to the simulated stations, into a PNG: the picture in the
+// README and docs/screenshots come from here.
+//   zr_console_snapshot OUT.png [--model N] [--page text|sys|textset] [--seconds S]
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+
+#include <cstdio>
+
+#include "demo_stations.h"
+#include "station_container.h"
+#include "zr_tool_dlg.h"
+
+namespace {
+
+void Pump(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QApplication::arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: zr_console_snapshot OUT.png [--model 0-3] [--page N] [--seconds S]\n");
+        return 2;
+    }
+    const QString out = args.at(1);
+    int model = 0;
+    int page = 0;
+    int seconds = 20;
+    for (int i = 2; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--model")) model = args[i + 1].toInt();
+        if (args[i] == QLatin1String("--page")) page = args[i + 1].toInt();
+        if (args[i] == QLatin1String("--seconds")) seconds = args[i + 1].toInt();
+    }
+
+    DemoStations stations;
+    QString error;
+    if (!stations.Start(&error)) {
+        std::fprintf(stderr, "no simulated stations: %s\n", qPrintable(error));
+        return 1;
+    }
+    ConsoleOptions options;
+    options.extraPorts = stations.Ports();
+    options.recordFolder = QDir::tempPath();
+    CZR_ToolDlg console(options);
+    console.OnInitDialog();
+    console.resize(1280, 720);
+    console.show();
+
+    ConsoleControls& c = console.controls();
+    c.model->setCurrentIndex(model);
+    console.OnModelChange();
+    c.port->setCurrentIndex(model);
+    c.ch1->click();
+    c.ch2->click();
+    c.ch3->click();
+    console.OnOpenClose();
+    Pump(1500);
+    // Switch the heaters on, so that the curve shows them warming up.
+    for (const char* command : {"C21", "C22", "C23"}) {
+        console.SubmitCommand(QString::fromLatin1(command), 1);
+        Pump(300);
+    }
+    if (page != 0) {
+        if (auto* container = console.container(model)) {
+            const auto buttons = container->findChildren<QToolButton*>();
+            for (QToolButton* b : buttons) {
+                if (b->objectName().endsWith(QStringLiteral("%1").arg(page))) b->click();
+            }
+        }
+    }
+    Pump(seconds * 1000);
+    const bool saved = console.grab().save(out);
+    std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(out));
+    console.OnClose();
+    return saved ? 0 : 1;
+}

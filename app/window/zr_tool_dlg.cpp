@@ -1,0 +1,530 @@
+#include "zr_tool_dlg.h"
+
+#include <QCloseEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSerialPortInfo>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "console_core.h"
+#include "3480/da3480_dlg.h"
+#include "3420/di3420_dlg.h"
+#include "error_report.h"
+#include "ichild_dlg.h"
+#include "module_folder.h"
+#include "qt_prompts.h"
+#include "record_folder.h"
+#include "recorder.h"
+#include "7640/ri7640_dlg.h"
+#include "3310/ro3310_dlg.h"
+#include "serial_connect.h"
+#include "serial_open.h"
+#include "serial_port_kit.h"
+#include "serial_transport.h"
+#include "station_container.h"
+#include "temperature_curve.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("ZR_ToolDlg");
+
+// Line numbers the error log names for the console's own reports.
+constexpr int kLineWorkerFail = 512;
+constexpr int kLineCommPacket = 1642;
+constexpr int kLineSetState = 1189;
+constexpr int kLineKill = 733;
+
+const char* const kModels[] = {"DA3480", "RI7640", "DI3420", "RO3310"};
+const char* const kInterfaces[] = {"RS232", "USB", "ethernet", "ethernet_udp"};
+
+// Parses a dotted IPv4 address; false for anything else.
+bool ParseIpv4(const QString& text, std::array<uint8_t, 4>& out) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.size() != 4) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const int value = parts[i].toInt(&ok);
+        if (!ok || value < 0 || value > 255) {
+            return false;
+        }
+        out[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
+    }
+    return true;
+}
+
+}  // namespace
+
+QString CZR_ToolDlg::Caption() {
+    return QStringLiteral("ZR_Tool (%1 Release) ")
+        .arg(QStringLiteral("%1  %2").arg(QLatin1String(__DATE__), QLatin1String(__TIME__)));
+}
+
+CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
+    : QDialog(parent),
+      options_(std::move(options)),
+      clock_(options_.clock ? options_.clock : &systemClock_),
+      ownPrompts_(options_.prompts ? nullptr : std::make_unique<QtPrompts>(this)),
+      prompts_(options_.prompts ? options_.prompts : ownPrompts_.get()),
+      controls_(this) {
+    setObjectName(QStringLiteral("ZR_ToolDlg"));
+    setWindowTitle(QStringLiteral("ZR_Tool"));
+    setSizeGripEnabled(true);
+
+    moduleFolder_ = options_.moduleFolder.isEmpty() ? GetModuleFolder() : options_.moduleFolder;
+    const QString logFolder =
+        options_.logFolder.isEmpty() ? ChooseLogFolder(moduleFolder_) : options_.logFolder;
+    errorReport_ = std::make_unique<ErrorReport>(logFolder, *clock_);
+
+    serialKit_ = std::make_unique<SerialPortKit>();
+    serialTransport_ = std::make_unique<SerialTransport>(
+        *serialKit_, [this](const QString& message) { ReportError(message, kLineCommPacket); });
+    ConnectSerialTransport(*serialKit_, *serialTransport_);
+
+    core_ = std::make_unique<ConsoleCore>(
+        ConsoleCore::Transports{serialTransport_.get(), nullptr, nullptr, nullptr});
+    core_->SetRangeStepPause(options_.rangeStepPause);
+    core_->SetCloseConnection([this] { OnOpenClose(); });
+    core_->SetOpenButtonShowsClose(
+        [this] { return controls_.openClose->text() == QStringLiteral("Close"); });
+    core_->SetStopFileRun([this] { StopFileRun(); });
+
+    curve_ = new CTemperatureCurve(controls_.curveSlot);
+    controls_.curveLayout->addWidget(curve_);
+
+    const QString recordFolder = options_.recordFolder.isEmpty()
+                                     ? DefaultRecordFolder(moduleFolder_)
+                                     : options_.recordFolder;
+    recorder_ = std::make_unique<Recorder>(recordFolder, *clock_, *prompts_, *errorReport_,
+                                           &curve_->surface(), [this] { InvalidateCurve(); });
+    connect(core_.get(), &ConsoleCore::messageLineChanged, controls_.message,
+            &QPlainTextEdit::setPlainText);
+    connect(core_.get(), &ConsoleCore::unitChanged, this, [this] {
+        if (curveReady_) {
+            recorder_->OnCurveUnit();
+        }
+    });
+}
+
+CZR_ToolDlg::~CZR_ToolDlg() {
+    if (!closed_) {
+        core_->Stop(options_.stopBound);
+    }
+    serialKit_->Close(500);
+    // Containers and pages reach the console through this object: remove them first.
+    for (auto*& container : containers_) {
+        delete container;
+        container = nullptr;
+    }
+}
+
+bool CZR_ToolDlg::OnInitDialog() {
+    setWindowTitle(Caption());
+    controls_.folder->setText(moduleFolder_);
+
+    containers_[0] = new CDa3480_Dlg(*this, controls_.frame);
+    containers_[1] = new CRi7640_Dlg(*this, controls_.frame);
+    containers_[2] = new CDi3420_Dlg(*this, controls_.frame);
+    containers_[3] = new CRo3310_Dlg(*this, controls_.frame);
+    for (auto* container : containers_) {
+        controls_.frameLayout->addWidget(container);
+        container->hide();
+    }
+
+    FillSelectors();
+    currentContainer_ = containers_[0];
+    currentContainer_->show();
+    core_->SetActiveStation(currentContainer_);
+    currentContainer_->OnActivate();
+    ConnectControls();
+
+    // The RS232 layout.
+    controls_.ip->hide();
+    controls_.udpPort->hide();
+
+    curve_->InitCurve();
+    CurveSurface& surface = curve_->surface();
+    if (surface.SetScale(0, 100) != 0) {
+        return false;
+    }
+    surface.channelMask &= ~0x7u;
+    surface.DrawGrid();
+    curve_->Invalidate();
+    curveReady_ = true;
+    controls_.folder->setText(recorder_->recordFolder());
+
+    if (!core_->Start()) {
+        ReportError(QStringLiteral("create work thread fail!"), kLineWorkerFail);
+        return false;
+    }
+    return true;
+}
+
+void CZR_ToolDlg::FillSelectors() {
+    for (const char* model : kModels) {
+        controls_.model->addItem(QLatin1String(model));
+    }
+    controls_.model->setCurrentIndex(0);
+    for (const char* name : kInterfaces) {
+        controls_.interface->addItem(QLatin1String(name));
+    }
+    controls_.interface->setCurrentIndex(0);
+    core_->SetTransportKind(TransportKind::Rs232);
+
+    for (const auto& [text, path] : options_.extraPorts) {
+        controls_.port->addItem(text, path);
+    }
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const QString path = info.systemLocation();
+        const QString text = info.description().isEmpty()
+                                 ? path
+                                 : QStringLiteral("%1 (%2)").arg(path, info.description());
+        controls_.port->addItem(text, path);
+    }
+    controls_.port->setCurrentIndex(controls_.port->count() > 0 ? 0 : -1);
+
+    controls_.ip->setText(QStringLiteral("192.168.2.11"));
+    controls_.udpPort->setText(QStringLiteral("7500"));
+    controls_.hiddenAddr->setText(QStringLiteral("000"));
+    controls_.interval->setText(QStringLiteral("200"));
+    controls_.repeat->setText(QStringLiteral("10"));
+
+    for (int a = 0; a <= 255; ++a) {
+        controls_.addrStart->addItem(QStringLiteral("%1").arg(a, 3, 10, QLatin1Char('0')));
+    }
+    controls_.addrStart->setCurrentIndex(0);
+    controls_.addrEnd->addItem(QStringLiteral("null"));
+    for (int a = 1; a <= 255; ++a) {
+        controls_.addrEnd->addItem(QStringLiteral("%1").arg(a, 3, 10, QLatin1Char('0')));
+    }
+    controls_.addrEnd->setCurrentIndex(0);
+}
+
+void CZR_ToolDlg::ConnectControls() {
+    using Combo = QComboBox;
+    connect(controls_.model, QOverload<int>::of(&Combo::activated), this, [this] { OnModelChange(); });
+    connect(controls_.interface, QOverload<int>::of(&Combo::activated), this,
+            [this] { OnInterfaceChange(); });
+    connect(controls_.openClose, &QPushButton::clicked, this, [this] { OnOpenClose(); });
+    connect(controls_.addrStart, QOverload<int>::of(&Combo::activated), this,
+            [this] { OnAddrStartChange(); });
+    connect(controls_.addrEnd, QOverload<int>::of(&Combo::activated), this,
+            [this] { OnAddrEndChange(); });
+    connect(controls_.save, &QCheckBox::clicked, this, [this] { OnSaveClicked(); });
+    connect(controls_.path, &QPushButton::clicked, this, [this] { OnPathClicked(); });
+    connect(controls_.ch1, &QCheckBox::clicked, this, [this] { OnChannelClicked(1); });
+    connect(controls_.ch2, &QCheckBox::clicked, this, [this] { OnChannelClicked(2); });
+    connect(controls_.ch3, &QCheckBox::clicked, this, [this] { OnChannelClicked(3); });
+    connect(controls_.cmdOpen, &QPushButton::clicked, this, [this] { OnCmdOpen(); });
+    connect(controls_.send, &QPushButton::clicked, this, [this] { OnCmdSend(); });
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+}
+
+CStationContainer* CZR_ToolDlg::container(int index) const {
+    if (index < 0 || index >= static_cast<int>(containers_.size())) {
+        return nullptr;
+    }
+    return containers_[static_cast<size_t>(index)];
+}
+
+IChildDlg* CZR_ToolDlg::activeStation() const { return core_->activeStation(); }
+
+void CZR_ToolDlg::OnModelChange() {
+    const int index = controls_.model->currentIndex();
+    CStationContainer* next = container(index);
+    if (next == nullptr || currentContainer_ == nullptr) {
+        return;
+    }
+    currentContainer_->OnDeactivate();
+    currentContainer_->hide();
+    currentContainer_ = next;
+    core_->SetActiveStation(next);
+    next->OnActivate();
+    next->show();
+}
+
+void CZR_ToolDlg::OnInterfaceChange() {
+    const int index = controls_.interface->currentIndex();
+    if (index < 0 || index > 3) {
+        return;
+    }
+    core_->SetTransportKind(static_cast<TransportKind>(index));
+    const bool serial = index == 0;
+    const bool ethernet = index == 2;
+    for (QWidget* w : {static_cast<QWidget*>(controls_.port), static_cast<QWidget*>(controls_.addrStart),
+                       static_cast<QWidget*>(controls_.addrEnd), static_cast<QWidget*>(controls_.addrStartLabel),
+                       static_cast<QWidget*>(controls_.addrEndLabel)}) {
+        w->setVisible(serial);
+    }
+    controls_.ip->setVisible(ethernet);
+    controls_.udpPort->setVisible(ethernet);
+}
+
+void CZR_ToolDlg::SetConnectionControlsEnabled(bool enabled) {
+    for (QWidget* w : {static_cast<QWidget*>(controls_.model), static_cast<QWidget*>(controls_.interface),
+                       static_cast<QWidget*>(controls_.port), static_cast<QWidget*>(controls_.udpPort),
+                       static_cast<QWidget*>(controls_.ip), static_cast<QWidget*>(controls_.hiddenAddr)}) {
+        w->setEnabled(enabled);
+    }
+}
+
+QString CZR_ToolDlg::SelectedPortPath() const {
+    const QString typed = controls_.port->currentText().trimmed();
+    const int index = controls_.port->findText(typed);
+    if (index >= 0 && controls_.port->itemData(index).isValid()) {
+        return controls_.port->itemData(index).toString();
+    }
+    return typed;
+}
+
+bool CZR_ToolDlg::OpenSerial() {
+    const QString path = SelectedPortPath();
+    return OpenSerialLink(
+        *serialKit_, path, [this](const QString& message) { ReportError(message, kLineSetState); },
+        [this](const QString& text) { prompts_->Message(text, QStringLiteral("ZR_Tool")); });
+}
+
+bool CZR_ToolDlg::OpenEthernet() {
+    std::array<uint8_t, 4> address{};
+    if (!ParseIpv4(controls_.ip->text(), address)) {
+        ShowMessage(QStringLiteral("invalid IP address"), 3);
+        return false;
+    }
+    bool ok = false;
+    const int port = controls_.udpPort->text().trimmed().toInt(&ok);
+    if (!ok || port < 0 || port > 65535) {
+        ShowMessage(QStringLiteral("invalid UDP port [0-65535]"), 3);
+        return false;
+    }
+    udpAddress_ = address;
+    udpPort_ = static_cast<uint16_t>(port);
+    return true;
+}
+
+void CZR_ToolDlg::OnOpenClose() {
+    const TransportKind kind = core_->transportKind();
+    if (core_->isOpen()) {
+        if (kind == TransportKind::Rs232) {
+            CloseSerialLink(*serialKit_);
+        }
+        SetConnectionControlsEnabled(true);
+        controls_.openClose->setText(QStringLiteral("Open"));
+        core_->SetOpen(false);
+    } else {
+        bool opened = false;
+        switch (kind) {
+            case TransportKind::Rs232: {
+                if (SelectedPortPath().isEmpty()) {
+                    break;  // refused without touching the port
+                }
+                if (!OpenSerial()) {
+                    return;  // nothing shown, the connection stays closed
+                }
+                opened = true;
+                break;
+            }
+            case TransportKind::Usb:
+                // No USB station transport in this build: no device is ever found.
+                break;
+            case TransportKind::Ethernet:
+                opened = OpenEthernet();
+                break;
+            case TransportKind::EthernetUdp:
+                break;
+        }
+        if (opened) {
+            controls_.openClose->setText(QStringLiteral("Close"));
+            SetConnectionControlsEnabled(false);
+            core_->SetMessageLine(QString());
+            core_->SetOpen(true);
+        }
+    }
+    if (kind == TransportKind::EthernetUdp) {
+        const bool showsOpen = controls_.openClose->text() == QStringLiteral("Open");
+        controls_.openClose->setText(showsOpen ? QStringLiteral("Close") : QStringLiteral("Open"));
+        controls_.model->setEnabled(!showsOpen);
+        controls_.interface->setEnabled(!showsOpen);
+        controls_.udpPort->setEnabled(!showsOpen);
+    }
+    if (IChildDlg* station = core_->activeStation()) {
+        station->OnPortStateChanged(core_->isOpen() ? 1 : 0);
+    }
+}
+
+void CZR_ToolDlg::OnAddrStartChange() {
+    const int start = controls_.addrStart->currentIndex();
+    if (start < 0) {
+        return;
+    }
+    core_->SetStationAddress(static_cast<uint8_t>(start));
+    const int end = core_->endAddress();
+    if (end != 0 && start >= end) {
+        prompts_->Message(QStringLiteral("star < end"), QStringLiteral("ZR_Tool"));
+        controls_.addrStart->setCurrentIndex(1);
+        core_->SetStationAddress(1);
+    }
+}
+
+void CZR_ToolDlg::OnAddrEndChange() {
+    const int end = controls_.addrEnd->currentIndex();
+    if (end < 0) {
+        return;
+    }
+    core_->SetEndAddress(static_cast<uint8_t>(end));
+    if (end == 0) {
+        if (IChildDlg* station = core_->activeStation()) {
+            station->OnPortStateChanged(core_->isOpen() ? 1 : 0);
+        }
+    } else if (end <= core_->stationAddress()) {
+        prompts_->Message(QStringLiteral("make sure star addr < end addr"), QStringLiteral("ZR_Tool"));
+        controls_.addrEnd->setCurrentIndex(0);
+        core_->SetEndAddress(0);
+    }
+}
+
+void CZR_ToolDlg::OnSaveClicked() {
+    const auto outcome = recorder_->OnSaveClicked(controls_.save->checkState(), controls_.folder->text());
+    if (outcome.untickSave) {
+        controls_.save->setChecked(false);
+        return;
+    }
+    controls_.path->setEnabled(outcome.pathControlsEnabled);
+    controls_.folder->setEnabled(outcome.pathControlsEnabled);
+}
+
+void CZR_ToolDlg::OnPathClicked() { controls_.folder->setText(recorder_->OnPathClicked()); }
+
+void CZR_ToolDlg::OnChannelClicked(int channel) {
+    recorder_->OnChannelClicked(
+        channel, {controls_.ch1->checkState(), controls_.ch2->checkState(), controls_.ch3->checkState()});
+}
+
+void CZR_ToolDlg::OnCmdOpen() {
+    const QString path =
+        prompts_->OpenFile(QStringLiteral("文本文件(*.html)|*.html"), QStringLiteral("txt"));
+    if (path.isEmpty()) {
+        return;
+    }
+    controls_.cmdPath->setText(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return;  // the old list stays
+    }
+    CommandFileRun& run = core_->fileRun();
+    run.fileCommands.clear();
+    run.fileCommandIndex = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLocal8Bit(file.readLine()).trimmed();
+        if (!line.isEmpty()) {
+            run.fileCommands.push_back(line.toUpper());
+        }
+    }
+    run.fileCommands.push_back(QStringLiteral("END"));
+}
+
+void CZR_ToolDlg::OnCmdSend() {
+    if (!core_->isOpen()) {
+        return;
+    }
+    CommandFileRun& run = core_->fileRun();
+    if (controls_.send->text() != QStringLiteral("Send")) {
+        StopFileRun();
+        return;
+    }
+    if (run.fileCommands.empty()) {
+        prompts_->Message(QStringLiteral("cmd array is empty"), QStringLiteral("warning"));
+        return;
+    }
+    run.fileLoop = controls_.loop->isChecked();
+    run.fileRepeats = run.fileLoop ? controls_.repeat->text().toInt() : 0;
+    core_->SetSendDelayMs(controls_.interval->text().toInt());
+    run.fileSending = true;
+    ShowMessage(QString(), 0);
+    run.fileCommandIndex = 0;
+    core_->SubmitFileCommand(run.fileCommands.front(), 1);
+    run.fileCommandIndex = 1;
+    controls_.loop->setEnabled(false);
+    controls_.repeat->setEnabled(false);
+    controls_.interval->setEnabled(false);
+    controls_.send->setText(QStringLiteral("Stop"));
+}
+
+void CZR_ToolDlg::StopFileRun() {
+    core_->fileRun().fileSending = false;
+    controls_.loop->setEnabled(true);
+    controls_.repeat->setEnabled(true);
+    controls_.interval->setEnabled(true);
+    controls_.send->setText(QStringLiteral("Send"));
+}
+
+bool CZR_ToolDlg::OnClose() {
+    if (closed_) {
+        return true;
+    }
+    closed_ = true;
+    serialKit_->Close(500);
+    const bool ended = core_->Stop(options_.stopBound);
+    recorder_->FlushOnClose();
+    if (!ended) {
+        ReportError(QStringLiteral("KillProcess"), kLineKill);
+        if (options_.killProcess) {
+            options_.killProcess();
+        } else {
+            std::_Exit(0);
+        }
+    }
+    return ended;
+}
+
+void CZR_ToolDlg::closeEvent(QCloseEvent* event) {
+    OnClose();
+    event->accept();
+    QDialog::done(QDialog::Rejected);
+}
+
+void CZR_ToolDlg::ReportError(const QString& message, int line) {
+    errorReport_->Write(message, kSource, line);
+}
+
+int CZR_ToolDlg::SubmitCommand(const QString& text, int timeoutSeconds) {
+    return core_->SubmitCommand(text, timeoutSeconds);
+}
+
+int CZR_ToolDlg::SubmitRangeCommand(const QString& text, int timeoutSeconds) {
+    return core_->SubmitRangeCommand(text, timeoutSeconds);
+}
+
+int CZR_ToolDlg::ShowMessage(const QString& text, int seconds) { return core_->ShowMessage(text, seconds); }
+
+int CZR_ToolDlg::RecordSample(uint16_t ch1, uint16_t ch2, uint16_t ch3) {
+    return recorder_->RecordSample(ch1, ch2, ch3);
+}
+
+void CZR_ToolDlg::PostUnitChange(int unit) {
+    recorder_->setTempUnit(unit);
+    core_->PostUnitChanged();
+}
+
+int CZR_ToolDlg::TempUnit() const { return recorder_->tempUnit(); }
+
+CurveSurface* CZR_ToolDlg::Curve() { return curveReady_ ? &curve_->surface() : nullptr; }
+
+void CZR_ToolDlg::InvalidateCurve() { curve_->Invalidate(); }
+
+bool CZR_ToolDlg::IsOpen() const { return core_->isOpen(); }
+
+uint8_t CZR_ToolDlg::EndAddress() const { return core_->endAddress(); }
+
+bool CZR_ToolDlg::IsFileSending() const { return core_->fileRun().fileSending; }

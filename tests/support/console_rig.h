@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recording_prompts.h"
+#include "zr_tool_dlg.h"
+
+class PtyServer;
+class SimBus;
+
+// The real console (window, core, link worker, serial transport, containers, pages) connected
+// over a pseudo-terminal to an in-process simulated bus that logs every request it receives.
+class ConsoleRig {
+public:
+    struct Logged {
+        int address = 0;
+        std::string command;
+        std::string reply;  // "P", "N" or "none"
+    };
+
+    // Stations of modelNumber (3310, 3420, 3480, 7640) at the given addresses.
+    explicit ConsoleRig(int modelNumber, std::vector<int> addresses = {0});
+    ~ConsoleRig();
+
+    CZR_ToolDlg& console() { return *console_; }
+    SimBus& bus() { return *bus_; }
+    RecordingPrompts& prompts() { return prompts_; }
+    QString folder() const { return dir_.path(); }
+
+    // Selects the rig's model and its port and presses Open; true once the connection is open.
+    bool Open();
+    // Presses the model's toolbar button (0 = "text", ...).
+    void PressToolbar(int button);
+
+    // The requests the stations received so far, in order.
+    std::vector<Logged> Requests() const;
+    std::vector<std::string> Commands() const;
+    // Runs the event loop until pred holds or the bound passes; returns pred().
+    static bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(5));
+    // Runs the event loop for a while.
+    static void Pump(std::chrono::milliseconds duration);
+    // Waits until no new request arrived for `quiet`.
+    void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(400));
+
+    int ModelIndex() const { return modelIndex_; }
+
+private:
+    QTemporaryDir dir_;
+    RecordingPrompts prompts_;
+    std::unique_ptr<SimBus> bus_;
+    std::unique_ptr<PtyServer> server_;
+    std::unique_ptr<CZR_ToolDlg> console_;
+    std::string logPath_;
+    int modelIndex_ = 0;
+};
