@@ -37,7 +37,7 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     interface = Selector(dialog, QStringLiteral("Interface"));
     port = Selector(dialog, QStringLiteral("Port"));
     port->setEditable(true);
-    port->setMinimumContentsLength(16);
+    port->setMinimumContentsLength(26);
     port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     ip = Named(new QLineEdit(dialog), QStringLiteral("IP"), QStringLiteral("IP"));

@@ -66,11 +66,19 @@ int main(int argc, char** argv) {
     c.port->setCurrentIndex(model);
     c.ch1->click();
     c.ch2->click();
-    c.ch3->click();
+    if (model == 1) c.ch3->click();
     console.OnOpenClose();
     Pump(1500);
-    // Switch the heaters on, so that the curve shows them warming up.
-    for (const char* command : {"C21", "C22", "C23"}) {
+    // Switch the heaters on one after the other, to different temperatures, so that the curve
+    // shows them apart.
+    const char* first[] = {"C51400", "C21", "C53350", "C23"};
+    const char* later[] = {"C52250", "C22"};
+    for (const char* command : first) {
+        console.SubmitCommand(QString::fromLatin1(command), 1);
+        Pump(300);
+    }
+    Pump(6000);
+    for (const char* command : later) {
         console.SubmitCommand(QString::fromLatin1(command), 1);
         Pump(300);
     }
