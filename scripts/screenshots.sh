@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Redraws the pictures in docs/screenshots from the real console window, connected to the
+# simulated stations, on Qt's offscreen platform.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target zr_console_snapshot
+mkdir -p docs/screenshots
+export QT_QPA_PLATFORM=offscreen
+"$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console.png --model 0 --seconds 40
