@@ -1,9 +1,9 @@
 #pragma once
 
-#include "station_page.h"
+#include "system_page.h"
 
 // The "sys set" page of model 3310.
-class CRo3310_SysSetDlg : public CStationPage {
+class CRo3310_SysSetDlg : public CSystemPage {
     Q_OBJECT
 
   public:

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "station_page.h"
+#include "channel_parameter_page.h"
 
 // The "text set" page of model 3310.
-class CRo3310_TextSetDlg : public CStationPage {
+class CRo3310_TextSetDlg : public CChannelParameterPage {
     Q_OBJECT
 
   public:

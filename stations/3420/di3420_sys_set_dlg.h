@@ -1,9 +1,9 @@
 #pragma once
 
-#include "station_page.h"
+#include "system_page.h"
 
 // The "sys set" page of model 3420.
-class CDi3420_SysSetDlg : public CStationPage {
+class CDi3420_SysSetDlg : public CSystemPage {
     Q_OBJECT
 
   public:

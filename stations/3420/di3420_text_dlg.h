@@ -1,9 +1,9 @@
 #pragma once
 
-#include "station_page.h"
+#include "operation_soldering_page.h"
 
-// The operation page of model 3420.
-class CDi3420_TextDlg : public CPollingPage {
+// The operation page of model 3420, one channel.
+class CDi3420_TextDlg : public CSolderingOperationPage {
     Q_OBJECT
 
   public:

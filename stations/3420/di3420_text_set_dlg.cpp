@@ -1,8 +1,16 @@
 #include "di3420_text_set_dlg.h"
 
-#include "placeholder_label.h"
+#include <array>
 
-CDi3420_TextSetDlg::CDi3420_TextSetDlg(CStationContainer& container) : CStationPage(container) {
+namespace {
+
+const std::array<ChannelParameterIds, 1> kControls{{
+    {1204, 1205, 1207, 1208, 1210, 1212, 1213, {1215, 1216, 1217}, 1218, 1223, 1222, 1224},
+}};
+
+}  // namespace
+
+CDi3420_TextSetDlg::CDi3420_TextSetDlg(CStationContainer& container)
+    : CChannelParameterPage(container, kControls) {
     setObjectName(QStringLiteral("CDi3420_TextSetDlg"));
-    AddPlaceholderLabel(*this);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "station_page.h"
+#include "channel_parameter_page.h"
 
 // The "text set" page of model 3420.
-class CDi3420_TextSetDlg : public CStationPage {
+class CDi3420_TextSetDlg : public CChannelParameterPage {
     Q_OBJECT
 
   public:

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "station_page.h"
+#include "system_page.h"
 
 // The "sys set" page of model 3480.
-class CDa3480_SysSetDlg : public CStationPage {
+class CDa3480_SysSetDlg : public CSystemPage {
     Q_OBJECT
 
   public:

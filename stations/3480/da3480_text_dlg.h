@@ -1,9 +1,9 @@
 #pragma once
 
-#include "station_page.h"
+#include "operation_soldering_page.h"
 
-// The operation page of model 3480.
-class CDa3480_TextDlg : public CPollingPage {
+// The operation page of model 3480, channels 1 and 2.
+class CDa3480_TextDlg : public CSolderingOperationPage {
     Q_OBJECT
 
   public:

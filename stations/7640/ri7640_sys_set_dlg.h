@@ -1,9 +1,9 @@
 #pragma once
 
-#include "station_page.h"
+#include "system_page.h"
 
-// The "sys set" page of model 7640.
-class CRi7640_SysSetDlg : public CStationPage {
+// The "sys set" page of model 7640. It can also save its system settings to flash.
+class CRi7640_SysSetDlg : public CSystemPage {
     Q_OBJECT
 
   public:

@@ -87,7 +87,10 @@ class ScriptedTransport : public ITransport {
 };
 
 inline std::vector<uint8_t> Payload(int address, const char* text) {
-    std::vector<uint8_t> bytes{static_cast<uint8_t>(address)};
-    bytes.insert(bytes.end(), text, text + std::strlen(text));
+    // Sized once: gcc 12 at -O2 misreads an insert after a one-element vector as out of bounds.
+    const size_t n = std::strlen(text);
+    std::vector<uint8_t> bytes(n + 1);
+    bytes[0] = static_cast<uint8_t>(address);
+    std::copy(text, text + n, bytes.begin() + 1);
     return bytes;
 }

@@ -21,8 +21,9 @@ class SimDecoding : public ::testing::Test {
 protected:
     // One exchange with the simulated station; decodes a positive reply or shows a refusal.
     char Exchange(const std::string& command) {
-        std::vector<uint8_t> request{kAddress};
-        request.insert(request.end(), command.begin(), command.end());
+        std::vector<uint8_t> request(command.size() + 1);
+        request[0] = kAddress;
+        std::copy(command.begin(), command.end(), request.begin() + 1);
         const ReplyWire wire = bus->Exchange(request);
         std::vector<uint8_t> bytes;
         for (const ReplyPiece& piece : wire) bytes.insert(bytes.end(), piece.bytes.begin(), piece.bytes.end());

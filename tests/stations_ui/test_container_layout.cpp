@@ -92,9 +92,6 @@ TEST_P(ContainerLayout, ToolbarAndPagesCarryTheirNamesInToolbarOrder) {
         CStationPage* page = container->Page(i);
         EXPECT_EQ(page->objectName(), c.pages[i]);
         EXPECT_EQ(container->findChild<CStationPage*>(c.pages[i]), page);
-        auto* placeholder = page->findChild<QLabel*>("placeholder");
-        ASSERT_NE(placeholder, nullptr);
-        EXPECT_EQ(placeholder->text(), "(page not built yet)");
     }
     EXPECT_EQ(container->Page(-1), nullptr);
     EXPECT_EQ(container->Page(c.pages.size()), nullptr);
