@@ -9,3 +9,6 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" --target zr_console_snapshot
 mkdir -p docs/screenshots
 export QT_QPA_PLATFORM=offscreen
 "$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console.png --model 0 --seconds 40
+"$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console_7640_text.png --model 1 --seconds 15
+"$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console_3480_text_set.png --model 0 --page 2 --seconds 5
+"$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console_7640_sys_set.png --model 1 --page 2 --seconds 5

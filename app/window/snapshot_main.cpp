@@ -1,6 +1,6 @@
 // Renders the console, connected to the simulated stations, into a PNG: the picture in the
 // README and docs/screenshots come from here.
-//   zr_console_snapshot OUT.png [--model N] [--page text|sys|textset] [--seconds S]
+//   zr_console_snapshot OUT.png [--model 0-3] [--page toolbar index] [--seconds S]
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,10 +84,11 @@ int main(int argc, char** argv) {
     }
     if (page != 0) {
         if (auto* container = console.container(model)) {
-            const auto buttons = container->findChildren<QToolButton*>();
-            for (QToolButton* b : buttons) {
-                if (b->objectName().endsWith(QStringLiteral("%1").arg(page))) b->click();
+            QList<QToolButton*> toolbar;
+            for (QToolButton* b : container->findChildren<QToolButton*>()) {
+                if (b->objectName().startsWith(QStringLiteral("button_"))) toolbar << b;
             }
+            if (page < toolbar.size()) toolbar.at(page)->click();
         }
     }
     Pump(seconds * 1000);
