@@ -59,10 +59,7 @@ void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleSer
                     DecodeRunProgress(state, reply, curve);
                     return;
                 case 'J':
-                    for (int i = 0; i < 3; ++i) {
-                        r.tempUpper[2 - i] = reply.Word(4 * i);
-                        r.tempLower[2 - i] = reply.Word(4 * i + 2);
-                    }
+                    DecodeLimitsReadBack(r, reply);
                     return;
                 default:
                     return;

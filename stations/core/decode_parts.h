@@ -12,6 +12,8 @@ void DecodeStatusFlags(StationRecord& record, const ReplyReader& reply);
 // "10": run states, temperatures (7640 also the air flow), then one recorder sample.
 void DecodeStatusReply(StationModel model, StationRecord& record, const ReplyReader& reply,
                        IConsoleServices& console);
+// "1J": upper and lower limit of channel 3, then 2, then 1.
+void DecodeLimitsReadBack(StationRecord& record, const ReplyReader& reply);
 // "S1" / "S2".
 void DecodeIdentityText(StationState& state, const ReplyReader& reply);
 

@@ -62,10 +62,7 @@ void DecodeSolderingData(StationModel model, StationState& state, const ReplyRea
                     }
                     return;
                 case 'J':
-                    for (int i = 0; i < 3; ++i) {
-                        r.tempUpper[2 - i] = reply.Word(4 * i);
-                        r.tempLower[2 - i] = reply.Word(4 * i + 2);
-                    }
+                    DecodeLimitsReadBack(r, reply);
                     return;
                 default:
                     return;

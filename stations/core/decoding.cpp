@@ -39,6 +39,13 @@ void DecodeStatusReply(StationModel model, StationRecord& record, const ReplyRea
                          static_cast<uint16_t>(record.temperature[2]));
 }
 
+void DecodeLimitsReadBack(StationRecord& record, const ReplyReader& reply) {
+    for (int i = 0; i < 3; ++i) {
+        record.tempUpper[2 - i] = reply.Word(4 * i);
+        record.tempLower[2 - i] = reply.Word(4 * i + 2);
+    }
+}
+
 void DecodeIdentityText(StationState& state, const ReplyReader& reply) {
     const bool version = reply.SubCode() == '1';
     const int size = version ? 12 : 14;
