@@ -16,7 +16,7 @@ inline constexpr int kTransportKindCount = 4;
 // One interface's send and receive steps, as the link worker calls them.
 // Both run on the link worker thread.
 class ITransport {
-public:
+  public:
     virtual ~ITransport() = default;
     // Frames the payload and sends it (or stages it, for UDP). Returns a byte count or a code.
     virtual LinkResult Send(const uint8_t* payload, int n, int timeoutSeconds) = 0;

@@ -15,7 +15,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 300
 for f in "$BUILD_DIR"/fuzz/fuzz_*; do
-  [[ -x "$f" ]] || continue
+  [[ -f "$f" && -x "$f" ]] || continue
   echo "fuzzing $(basename "$f") for $FUZZ_RUNS runs"
   "$f" -runs="$FUZZ_RUNS" -seed=1 -max_len=512
 done

@@ -9,7 +9,7 @@ class IPrompts;
 
 // What the station containers and pages need of the console that owns them.
 class IConsoleServices {
-public:
+  public:
     virtual ~IConsoleServices() = default;
 
     // Returns 0 queued, -1 text length out of range, -2 no open connection (or a broadcast's

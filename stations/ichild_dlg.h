@@ -5,7 +5,7 @@
 // How the console reaches the selected station container. Slot order matters to nobody here,
 // but is kept as the console documents it.
 class IChildDlg {
-public:
+  public:
     virtual ~IChildDlg() = default;
     virtual void OnActivate() = 0;
     virtual void OnDeactivate() = 0;

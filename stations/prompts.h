@@ -5,7 +5,7 @@
 // Every message box, question and file or folder chooser goes through this, so that tests can
 // answer them. The window build shows Qt dialogs.
 class IPrompts {
-public:
+  public:
     enum class Answer { Ok, Cancel };
     virtual ~IPrompts() = default;
     // Modal box with an OK button.

@@ -51,9 +51,11 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     openClose = Named(new QPushButton(QStringLiteral("Open"), dialog), QStringLiteral("Open"),
                       QStringLiteral("Open"));
 
-    addrStartLabel = Named(new QLabel(QStringLiteral("AddrStart:"), dialog), QStringLiteral("AddrStartLabel"));
+    addrStartLabel =
+        Named(new QLabel(QStringLiteral("AddrStart:"), dialog), QStringLiteral("AddrStartLabel"));
     addrStart = Selector(dialog, QStringLiteral("AddrStart"));
-    addrEndLabel = Named(new QLabel(QStringLiteral("AddrEnd"), dialog), QStringLiteral("AddrEndLabel"));
+    addrEndLabel =
+        Named(new QLabel(QStringLiteral("AddrEnd"), dialog), QStringLiteral("AddrEndLabel"));
     addrEnd = Selector(dialog, QStringLiteral("AddrEnd"));
     hiddenAddr = Named(new QLineEdit(dialog), QStringLiteral("Addr"));
     hiddenAddr->hide();
@@ -62,7 +64,8 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(2, 2, 1, 1);
 
-    message = Named(new QPlainTextEdit(dialog), QStringLiteral("Message"), QStringLiteral("Message"));
+    message =
+        Named(new QPlainTextEdit(dialog), QStringLiteral("Message"), QStringLiteral("Message"));
     message->setReadOnly(true);
     message->setMaximumHeight(70);
 
@@ -70,27 +73,36 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     curveLayout = new QVBoxLayout(curveSlot);
     curveLayout->setContentsMargins(0, 0, 0, 0);
 
-    save = Named(new QCheckBox(QStringLiteral("Save"), dialog), QStringLiteral("Save"), QStringLiteral("Save"));
+    save = Named(new QCheckBox(QStringLiteral("Save"), dialog), QStringLiteral("Save"),
+                 QStringLiteral("Save"));
     folder = Named(new QLineEdit(dialog), QStringLiteral("Folder"), QStringLiteral("Folder"));
     path = Named(new QPushButton(QStringLiteral("Path.."), dialog), QStringLiteral("Path.."),
                  QStringLiteral("Path.."));
-    ch1 = Named(new QCheckBox(QStringLiteral("Ch1"), dialog), QStringLiteral("Ch1"), QStringLiteral("Ch1"));
-    ch2 = Named(new QCheckBox(QStringLiteral("Ch2"), dialog), QStringLiteral("Ch2"), QStringLiteral("Ch2"));
-    ch3 = Named(new QCheckBox(QStringLiteral("Ch3"), dialog), QStringLiteral("Ch3"), QStringLiteral("Ch3"));
+    ch1 = Named(new QCheckBox(QStringLiteral("Ch1"), dialog), QStringLiteral("Ch1"),
+                QStringLiteral("Ch1"));
+    ch2 = Named(new QCheckBox(QStringLiteral("Ch2"), dialog), QStringLiteral("Ch2"),
+                QStringLiteral("Ch2"));
+    ch3 = Named(new QCheckBox(QStringLiteral("Ch3"), dialog), QStringLiteral("Ch3"),
+                QStringLiteral("Ch3"));
 
     cmdFile = Named(new QGroupBox(QStringLiteral("cmd file"), dialog), QStringLiteral("cmd file"),
                     QStringLiteral("cmd file"));
     cmdOpen = Named(new QPushButton(QStringLiteral("Open..."), cmdFile), QStringLiteral("Open..."),
                     QStringLiteral("Open..."));
-    cmdPath = Named(new QLineEdit(cmdFile), QStringLiteral("Command file"), QStringLiteral("Command file"));
+    cmdPath = Named(new QLineEdit(cmdFile), QStringLiteral("Command file"),
+                    QStringLiteral("Command file"));
     repeat = Named(new QLineEdit(cmdFile), QStringLiteral("Repeat"), QStringLiteral("Repeat"));
-    repeat->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,9}$")), repeat));
+    repeat->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^[0-9]{0,9}$")), repeat));
     repeat->setMaximumWidth(60);
-    loop = Named(new QCheckBox(QStringLiteral("loop"), cmdFile), QStringLiteral("loop"), QStringLiteral("loop"));
-    send = Named(new QPushButton(QStringLiteral("Send"), cmdFile), QStringLiteral("Send"), QStringLiteral("Send"));
-    interval = Named(new QLineEdit(cmdFile), QStringLiteral("Interval"), QStringLiteral("Interval"));
-    interval->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,9}$")), interval));
+    loop = Named(new QCheckBox(QStringLiteral("loop"), cmdFile), QStringLiteral("loop"),
+                 QStringLiteral("loop"));
+    send = Named(new QPushButton(QStringLiteral("Send"), cmdFile), QStringLiteral("Send"),
+                 QStringLiteral("Send"));
+    interval =
+        Named(new QLineEdit(cmdFile), QStringLiteral("Interval"), QStringLiteral("Interval"));
+    interval->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^[0-9]{0,9}$")), interval));
     interval->setMaximumWidth(60);
     ms = Named(new QLabel(QStringLiteral("ms"), cmdFile), QStringLiteral("ms"));
 

@@ -16,22 +16,22 @@ class QVBoxLayout;
 struct ConsoleControls {
     explicit ConsoleControls(QWidget* dialog);
 
-    QComboBox* model = nullptr;      // 1002
-    QComboBox* interface = nullptr;  // 1003
-    QComboBox* port = nullptr;       // 1004, editable: a typed device path is accepted
-    QLineEdit* ip = nullptr;         // 1005
-    QLineEdit* udpPort = nullptr;    // 1006
+    QComboBox* model = nullptr;        // 1002
+    QComboBox* interface = nullptr;    // 1003
+    QComboBox* port = nullptr;         // 1004, editable: a typed device path is accepted
+    QLineEdit* ip = nullptr;           // 1005
+    QLineEdit* udpPort = nullptr;      // 1006
     QPushButton* openClose = nullptr;  // 1007
-    QWidget* frame = nullptr;        // 1000: the containers' place
+    QWidget* frame = nullptr;          // 1000: the containers' place
     QVBoxLayout* frameLayout = nullptr;
-    QWidget* curveSlot = nullptr;    // 1008
+    QWidget* curveSlot = nullptr;  // 1008
     QVBoxLayout* curveLayout = nullptr;
-    QCheckBox* save = nullptr;       // 1009
-    QLineEdit* folder = nullptr;     // 1010
-    QPushButton* path = nullptr;     // 1011
-    QCheckBox* ch1 = nullptr;        // 1012
-    QCheckBox* ch2 = nullptr;        // 1013
-    QCheckBox* ch3 = nullptr;        // 1014
+    QCheckBox* save = nullptr;          // 1009
+    QLineEdit* folder = nullptr;        // 1010
+    QPushButton* path = nullptr;        // 1011
+    QCheckBox* ch1 = nullptr;           // 1012
+    QCheckBox* ch2 = nullptr;           // 1013
+    QCheckBox* ch3 = nullptr;           // 1014
     QPlainTextEdit* message = nullptr;  // 1111
     QLabel* addrStartLabel = nullptr;   // 1120
     QLineEdit* hiddenAddr = nullptr;    // 1121

@@ -13,7 +13,8 @@ struct DemoModel {
 };
 
 // The model selector's order.
-constexpr DemoModel kDemoModels[] = {{3480, "DA3480"}, {7640, "RI7640"}, {3420, "DI3420"}, {3310, "RO3310"}};
+constexpr DemoModel kDemoModels[] = {
+    {3480, "DA3480"}, {7640, "RI7640"}, {3420, "DI3420"}, {3310, "RO3310"}};
 // Addresses 0..3 on each bus, so that ranges can be tried too.
 constexpr int kDemoAddresses = 4;
 

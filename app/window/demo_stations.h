@@ -13,7 +13,7 @@ class SimBus;
 // The console's embedded default: one simulated station bus per model, each on a
 // pseudo-terminal, served in this process until it ends.
 class DemoStations {
-public:
+  public:
     DemoStations();
     ~DemoStations();
     DemoStations(const DemoStations&) = delete;
@@ -24,7 +24,7 @@ public:
     // (text for the port selector, slave path), in the model selector's order.
     QList<QPair<QString, QString>> Ports() const;
 
-private:
+  private:
     struct Served;
     std::vector<std::unique_ptr<Served>> served_;
 };

@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption demo(
         QStringLiteral("demo"),
-        QStringLiteral("Start with simulated stations (one bus per model, addresses 0 to 3), listed "
-                       "first in the port selector."));
+        QStringLiteral(
+            "Start with simulated stations (one bus per model, addresses 0 to 3), listed "
+            "first in the port selector."));
     parser.addOption(demo);
     parser.process(app);
 
@@ -26,7 +27,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(demo)) {
         QString error;
         if (!stations.Start(&error)) {
-            std::fprintf(stderr, "zr_tool: simulated stations unavailable: %s\n", qPrintable(error));
+            std::fprintf(stderr, "zr_tool: simulated stations unavailable: %s\n",
+                         qPrintable(error));
             return 1;
         }
         options.extraPorts = stations.Ports();

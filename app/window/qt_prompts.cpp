@@ -8,8 +8,8 @@ void QtPrompts::Message(const QString& text, const QString& caption) {
 }
 
 IPrompts::Answer QtPrompts::Question(const QString& text, const QString& caption) {
-    const auto button =
-        QMessageBox::warning(owner_, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+    const auto button = QMessageBox::warning(
+        owner_, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
     return button == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }
 

@@ -6,13 +6,13 @@ class QWidget;
 
 // The window build's prompts: Qt's modal boxes and file dialogs, owned by the console.
 class QtPrompts final : public IPrompts {
-public:
+  public:
     explicit QtPrompts(QWidget* owner) : owner_(owner) {}
     void Message(const QString& text, const QString& caption) override;
     Answer Question(const QString& text, const QString& caption) override;
     QString OpenFile(const QString& filter, const QString& defaultExtension) override;
     QString BrowseFolder(const QString& title) override;
 
-private:
+  private:
     QWidget* owner_;
 };

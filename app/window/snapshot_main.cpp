@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: zr_console_snapshot OUT.png [--model 0-3] [--page N] [--seconds S]\n");
+        std::fprintf(stderr,
+                     "usage: zr_console_snapshot OUT.png [--model 0-3] [--page N] [--seconds S]\n");
         return 2;
     }
     const QString out = args.at(1);
@@ -41,9 +42,12 @@ int main(int argc, char** argv) {
     int page = 0;
     int seconds = 20;
     for (int i = 2; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--model")) model = args[i + 1].toInt();
-        if (args[i] == QLatin1String("--page")) page = args[i + 1].toInt();
-        if (args[i] == QLatin1String("--seconds")) seconds = args[i + 1].toInt();
+        if (args[i] == QLatin1String("--model"))
+            model = args[i + 1].toInt();
+        if (args[i] == QLatin1String("--page"))
+            page = args[i + 1].toInt();
+        if (args[i] == QLatin1String("--seconds"))
+            seconds = args[i + 1].toInt();
     }
 
     DemoStations stations;
@@ -66,7 +70,8 @@ int main(int argc, char** argv) {
     c.port->setCurrentIndex(model);
     c.ch1->click();
     c.ch2->click();
-    if (model == 1) c.ch3->click();
+    if (model == 1)
+        c.ch3->click();
     console.OnOpenClose();
     Pump(1500);
     // Switch the heaters on one after the other, to different temperatures, so that the curve
@@ -86,9 +91,11 @@ int main(int argc, char** argv) {
         if (auto* container = console.container(model)) {
             QList<QToolButton*> toolbar;
             for (QToolButton* b : container->findChildren<QToolButton*>()) {
-                if (b->objectName().startsWith(QStringLiteral("button_"))) toolbar << b;
+                if (b->objectName().startsWith(QStringLiteral("button_")))
+                    toolbar << b;
             }
-            if (page < toolbar.size()) toolbar.at(page)->click();
+            if (page < toolbar.size())
+                toolbar.at(page)->click();
         }
     }
     Pump(seconds * 1000);

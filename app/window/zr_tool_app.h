@@ -4,11 +4,11 @@
 
 // The application object: builds the console and runs it as a modal dialog.
 class CZR_ToolApp {
-public:
+  public:
     explicit CZR_ToolApp(ConsoleOptions options) : options_(std::move(options)) {}
     // Returns false, which ends the application, once the console has closed.
     bool InitInstance();
 
-private:
+  private:
     ConsoleOptions options_;
 };

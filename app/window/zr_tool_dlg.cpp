@@ -1,10 +1,10 @@
 #include "zr_tool_dlg.h"
 
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,17 +14,17 @@
 
 #include <cstdlib>
 
-#include "console_core.h"
-#include "3480/da3480_dlg.h"
+#include "3310/ro3310_dlg.h"
 #include "3420/di3420_dlg.h"
+#include "3480/da3480_dlg.h"
+#include "7640/ri7640_dlg.h"
+#include "console_core.h"
 #include "error_report.h"
 #include "ichild_dlg.h"
 #include "module_folder.h"
 #include "qt_prompts.h"
 #include "record_folder.h"
 #include "recorder.h"
-#include "7640/ri7640_dlg.h"
-#include "3310/ro3310_dlg.h"
 #include "serial_connect.h"
 #include "serial_open.h"
 #include "serial_port_kit.h"
@@ -211,7 +211,8 @@ void CZR_ToolDlg::FillSelectors() {
 
 void CZR_ToolDlg::ConnectControls() {
     using Combo = QComboBox;
-    connect(controls_.model, QOverload<int>::of(&Combo::activated), this, [this] { OnModelChange(); });
+    connect(controls_.model, QOverload<int>::of(&Combo::activated), this,
+            [this] { OnModelChange(); });
     connect(controls_.interface, QOverload<int>::of(&Combo::activated), this,
             [this] { OnInterfaceChange(); });
     connect(controls_.openClose, &QPushButton::clicked, this, [this] { OnOpenClose(); });
@@ -239,7 +240,9 @@ CStationContainer* CZR_ToolDlg::container(int index) const {
     return containers_[static_cast<size_t>(index)];
 }
 
-IChildDlg* CZR_ToolDlg::activeStation() const { return core_->activeStation(); }
+IChildDlg* CZR_ToolDlg::activeStation() const {
+    return core_->activeStation();
+}
 
 void CZR_ToolDlg::OnModelChange() {
     const int index = controls_.model->currentIndex();
@@ -263,9 +266,10 @@ void CZR_ToolDlg::OnInterfaceChange() {
     core_->SetTransportKind(static_cast<TransportKind>(index));
     const bool serial = index == 0;
     const bool ethernet = index == 2;
-    for (QWidget* w : {static_cast<QWidget*>(controls_.port), static_cast<QWidget*>(controls_.addrStart),
-                       static_cast<QWidget*>(controls_.addrEnd), static_cast<QWidget*>(controls_.addrStartLabel),
-                       static_cast<QWidget*>(controls_.addrEndLabel)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(controls_.port), static_cast<QWidget*>(controls_.addrStart),
+          static_cast<QWidget*>(controls_.addrEnd), static_cast<QWidget*>(controls_.addrStartLabel),
+          static_cast<QWidget*>(controls_.addrEndLabel)}) {
         w->setVisible(serial);
     }
     controls_.ip->setVisible(ethernet);
@@ -273,9 +277,10 @@ void CZR_ToolDlg::OnInterfaceChange() {
 }
 
 void CZR_ToolDlg::SetConnectionControlsEnabled(bool enabled) {
-    for (QWidget* w : {static_cast<QWidget*>(controls_.model), static_cast<QWidget*>(controls_.interface),
-                       static_cast<QWidget*>(controls_.port), static_cast<QWidget*>(controls_.udpPort),
-                       static_cast<QWidget*>(controls_.ip), static_cast<QWidget*>(controls_.hiddenAddr)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(controls_.model), static_cast<QWidget*>(controls_.interface),
+          static_cast<QWidget*>(controls_.port), static_cast<QWidget*>(controls_.udpPort),
+          static_cast<QWidget*>(controls_.ip), static_cast<QWidget*>(controls_.hiddenAddr)}) {
         w->setEnabled(enabled);
     }
 }
@@ -388,14 +393,16 @@ void CZR_ToolDlg::OnAddrEndChange() {
             station->OnPortStateChanged(core_->isOpen() ? 1 : 0);
         }
     } else if (end <= core_->stationAddress()) {
-        prompts_->Message(QStringLiteral("make sure star addr < end addr"), QStringLiteral("ZR_Tool"));
+        prompts_->Message(QStringLiteral("make sure star addr < end addr"),
+                          QStringLiteral("ZR_Tool"));
         controls_.addrEnd->setCurrentIndex(0);
         core_->SetEndAddress(0);
     }
 }
 
 void CZR_ToolDlg::OnSaveClicked() {
-    const auto outcome = recorder_->OnSaveClicked(controls_.save->checkState(), controls_.folder->text());
+    const auto outcome =
+        recorder_->OnSaveClicked(controls_.save->checkState(), controls_.folder->text());
     if (outcome.untickSave) {
         controls_.save->setChecked(false);
         return;
@@ -404,11 +411,13 @@ void CZR_ToolDlg::OnSaveClicked() {
     controls_.folder->setEnabled(outcome.pathControlsEnabled);
 }
 
-void CZR_ToolDlg::OnPathClicked() { controls_.folder->setText(recorder_->OnPathClicked()); }
+void CZR_ToolDlg::OnPathClicked() {
+    controls_.folder->setText(recorder_->OnPathClicked());
+}
 
 void CZR_ToolDlg::OnChannelClicked(int channel) {
-    recorder_->OnChannelClicked(
-        channel, {controls_.ch1->checkState(), controls_.ch2->checkState(), controls_.ch3->checkState()});
+    recorder_->OnChannelClicked(channel, {controls_.ch1->checkState(), controls_.ch2->checkState(),
+                                          controls_.ch3->checkState()});
 }
 
 void CZR_ToolDlg::OnCmdOpen() {
@@ -506,7 +515,9 @@ int CZR_ToolDlg::SubmitRangeCommand(const QString& text, int timeoutSeconds) {
     return core_->SubmitRangeCommand(text, timeoutSeconds);
 }
 
-int CZR_ToolDlg::ShowMessage(const QString& text, int seconds) { return core_->ShowMessage(text, seconds); }
+int CZR_ToolDlg::ShowMessage(const QString& text, int seconds) {
+    return core_->ShowMessage(text, seconds);
+}
 
 int CZR_ToolDlg::RecordSample(uint16_t ch1, uint16_t ch2, uint16_t ch3) {
     return recorder_->RecordSample(ch1, ch2, ch3);
@@ -517,14 +528,26 @@ void CZR_ToolDlg::PostUnitChange(int unit) {
     core_->PostUnitChanged();
 }
 
-int CZR_ToolDlg::TempUnit() const { return recorder_->tempUnit(); }
+int CZR_ToolDlg::TempUnit() const {
+    return recorder_->tempUnit();
+}
 
-CurveSurface* CZR_ToolDlg::Curve() { return curveReady_ ? &curve_->surface() : nullptr; }
+CurveSurface* CZR_ToolDlg::Curve() {
+    return curveReady_ ? &curve_->surface() : nullptr;
+}
 
-void CZR_ToolDlg::InvalidateCurve() { curve_->Invalidate(); }
+void CZR_ToolDlg::InvalidateCurve() {
+    curve_->Invalidate();
+}
 
-bool CZR_ToolDlg::IsOpen() const { return core_->isOpen(); }
+bool CZR_ToolDlg::IsOpen() const {
+    return core_->isOpen();
+}
 
-uint8_t CZR_ToolDlg::EndAddress() const { return core_->endAddress(); }
+uint8_t CZR_ToolDlg::EndAddress() const {
+    return core_->endAddress();
+}
 
-bool CZR_ToolDlg::IsFileSending() const { return core_->fileRun().fileSending; }
+bool CZR_ToolDlg::IsFileSending() const {
+    return core_->fileRun().fileSending;
+}

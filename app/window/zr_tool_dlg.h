@@ -24,11 +24,11 @@ class SerialTransport;
 
 // What a test or the demo start changes about the console; the defaults are the product's.
 struct ConsoleOptions {
-    IPrompts* prompts = nullptr;      // nullptr: Qt's dialogs
-    const IClock* clock = nullptr;    // nullptr: the system clock
-    QString moduleFolder;             // empty: the executable's folder
-    QString logFolder;                // empty: the program folder when writable, else the state folder
-    QString recordFolder;             // empty: the program folder when writable, else home
+    IPrompts* prompts = nullptr;    // nullptr: Qt's dialogs
+    const IClock* clock = nullptr;  // nullptr: the system clock
+    QString moduleFolder;           // empty: the executable's folder
+    QString logFolder;     // empty: the program folder when writable, else the state folder
+    QString recordFolder;  // empty: the program folder when writable, else home
     // Ports listed before the system's: (text shown, device path).
     QList<QPair<QString, QString>> extraPorts;
     std::chrono::milliseconds stopBound{1000};
@@ -42,7 +42,7 @@ struct ConsoleOptions {
 class CZR_ToolDlg : public QDialog, public IConsoleServices {
     Q_OBJECT
 
-public:
+  public:
     explicit CZR_ToolDlg(ConsoleOptions options = {}, QWidget* parent = nullptr);
     ~CZR_ToolDlg() override;
 
@@ -82,14 +82,14 @@ public:
     // The caption "ZR_Tool (%s Release) " with the build date and time.
     static QString Caption();
 
-public slots:
+  public slots:
     void accept() override {}  // Enter does not close the console
     void reject() override {}  // nor does Esc
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void FillSelectors();
     void ConnectControls();
     void SetConnectionControlsEnabled(bool enabled);

@@ -30,7 +30,6 @@ class CRi7640_TextDlg : public COperationPage {
     void OnOneKeyPen();
 
   protected:
-
   private:
     void BuildLayout();
     // Sends on or off to the range and flips the caption; the caption is the only state.

@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 // Records what the console asks of the selected station.
 class SpyStation final : public IChildDlg {
-public:
+  public:
     void OnActivate() override { calls.push_back("activate"); }
     void OnDeactivate() override { calls.push_back("deactivate"); }
     int OnStatusQueryReply(const uint8_t*, int) override { return 0; }
@@ -55,13 +55,15 @@ TEST(ConsoleWindow, StartsWithTheDefaultsAndSendsNothing) {
     EXPECT_EQ(c.interval->text(), "200");
     EXPECT_EQ(c.repeat->text(), "10");
     EXPECT_EQ(c.openClose->text(), "Open");
-    EXPECT_TRUE(console.windowTitle().startsWith("ZR_Tool (")) << console.windowTitle().toStdString();
+    EXPECT_TRUE(console.windowTitle().startsWith("ZR_Tool ("))
+        << console.windowTitle().toStdString();
     EXPECT_TRUE(console.windowTitle().endsWith(" Release) "));
 
     // The 3480 container is the selected one and has been activated: page 0 shown.
     EXPECT_EQ(console.activeStation(), console.container(0));
     EXPECT_FALSE(console.container(0)->isHidden());
-    for (int i = 1; i < 4; ++i) EXPECT_TRUE(console.container(i)->isHidden()) << i;
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(console.container(i)->isHidden()) << i;
     EXPECT_EQ(console.container(0)->State().shownPage, 0);
 
     ConsoleRig::Pump(300ms);
@@ -82,10 +84,12 @@ TEST(ConsoleWindow, InterfaceChoiceShowsItsControls) {
         c.interface->setCurrentIndex(k.index);
         console.OnInterfaceChange();
         EXPECT_EQ(static_cast<int>(console.core().transportKind()), k.index);
-        for (QWidget* w : {static_cast<QWidget*>(c.port), static_cast<QWidget*>(c.addrStart),
-                           static_cast<QWidget*>(c.addrEnd), static_cast<QWidget*>(c.addrStartLabel),
-                           static_cast<QWidget*>(c.addrEndLabel)}) {
-            EXPECT_EQ(w->isVisible(), k.serialControls) << k.index << " " << w->objectName().toStdString();
+        for (QWidget* w :
+             {static_cast<QWidget*>(c.port), static_cast<QWidget*>(c.addrStart),
+              static_cast<QWidget*>(c.addrEnd), static_cast<QWidget*>(c.addrStartLabel),
+              static_cast<QWidget*>(c.addrEndLabel)}) {
+            EXPECT_EQ(w->isVisible(), k.serialControls)
+                << k.index << " " << w->objectName().toStdString();
         }
         EXPECT_EQ(c.ip->isVisible(), k.ethernetControls) << k.index;
         EXPECT_EQ(c.udpPort->isVisible(), k.ethernetControls) << k.index;
@@ -183,7 +187,10 @@ TEST(ConsoleWindow, ClosingWithAnExchangeUnderWayEndsWithinTheBound) {
     rig.Settle();
     rig.bus().WithStation(0, [](SimStation& s) { s.SetFault(SimFault{SimFaultKind::NoReply}); });
     console.SubmitCommand("C10", 1);
-    ASSERT_TRUE(ConsoleRig::WaitFor([&] { const auto r = rig.Requests(); return !r.empty() && r.back().reply == "none"; }));
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] {
+        const auto r = rig.Requests();
+        return !r.empty() && r.back().reply == "none";
+    }));
     EXPECT_TRUE(console.OnClose()) << "the worker ended in time; no KillProcess";
 }
 

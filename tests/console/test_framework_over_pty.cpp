@@ -14,13 +14,16 @@ namespace {
 using namespace std::chrono_literals;
 using Commands = std::vector<std::string>;
 
-Commands Tail(const Commands& all, size_t from) { return Commands(all.begin() + static_cast<long>(from), all.end()); }
+Commands Tail(const Commands& all, size_t from) {
+    return Commands(all.begin() + static_cast<long>(from), all.end());
+}
 
 // The commands of the log without the status polls.
 Commands WithoutPolls(const Commands& all) {
     Commands out;
     for (const auto& c : all) {
-        if (c != "C10") out.push_back(c);
+        if (c != "C10")
+            out.push_back(c);
     }
     return out;
 }
@@ -78,7 +81,8 @@ TEST(FrameworkOverPty, TimeoutStopsPollingClosesAndReopenRestartsTheSequence) {
     console.SubmitCommand("C1A", 1);
     ASSERT_TRUE(ConsoleRig::WaitFor([&] { return !console.IsOpen(); }, 4s));
     EXPECT_EQ(console.controls().openClose->text(), "Open");
-    EXPECT_EQ(console.core().messageText().toStdString(), "read fail: timeout. check connect or address");
+    EXPECT_EQ(console.core().messageText().toStdString(),
+              "read fail: timeout. check connect or address");
     EXPECT_EQ(page->pollingEnabled, 0);
 
     rig.bus().WithStation(0, [](SimStation& s) { s.ClearFault(); });
@@ -97,10 +101,12 @@ TEST(FrameworkOverPty, StatusPollDecodesIntoTheRecordAndTheCurve) {
     CZR_ToolDlg& console = rig.console();
     rig.bus().WithStation(0, [](SimStation& s) { s.SetUnit(1); });
     ASSERT_TRUE(rig.Open());
-    ASSERT_TRUE(ConsoleRig::WaitFor([&] {
-        const auto c = rig.Commands();
-        return std::count(c.begin(), c.end(), "C10") >= 2;
-    }, 4s));
+    ASSERT_TRUE(ConsoleRig::WaitFor(
+        [&] {
+            const auto c = rig.Commands();
+            return std::count(c.begin(), c.end(), "C10") >= 2;
+        },
+        4s));
     rig.Settle();
     const StationState& state = console.container(0)->State();
     EXPECT_EQ(state.record.unit, 1);

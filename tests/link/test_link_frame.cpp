@@ -10,7 +10,8 @@ namespace {
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
     std::vector<uint8_t> v;
-    for (int b : list) v.push_back(static_cast<uint8_t>(b));
+    for (int b : list)
+        v.push_back(static_cast<uint8_t>(b));
     return v;
 }
 
@@ -30,7 +31,8 @@ LinkResult Assemble(const std::vector<uint8_t>& data, std::vector<int> pieces,
     int calls = 0;
     ReadStep step = [&](uint8_t* at, int room) -> LinkResult {
         ++calls;
-        if (pos >= data.size()) return link_result::kTimeout;
+        if (pos >= data.size())
+            return link_result::kTimeout;
         int size = pieces[std::min(piece, pieces.size() - 1)];
         ++piece;
         size = std::min({size, room, static_cast<int>(data.size() - pos)});
@@ -41,9 +43,12 @@ LinkResult Assemble(const std::vector<uint8_t>& data, std::vector<int> pieces,
     std::vector<uint8_t> out(LINK_PAYLOAD_MAX);
     int n = -1;
     const LinkResult r = AssembleReply(step, out.data(), &n);
-    if (payload) *payload = std::vector<uint8_t>(out.begin(), out.begin() + std::max(n, 0));
-    if (length) *length = n;
-    if (steps) *steps = calls;
+    if (payload)
+        *payload = std::vector<uint8_t>(out.begin(), out.begin() + std::max(n, 0));
+    if (length)
+        *length = n;
+    if (steps)
+        *steps = calls;
     return r;
 }
 
@@ -80,7 +85,8 @@ class ReplySplits : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(ReplySplits, AssemblesAndCopiesPayload) {
     const auto& c = GetParam();
     std::vector<uint8_t> payload(static_cast<size_t>(c.payloadLength));
-    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i * 7 + 1);
     const auto reply = MakeReply(payload);
     std::vector<uint8_t> got;
     int n = -1;
@@ -89,18 +95,21 @@ TEST_P(ReplySplits, AssemblesAndCopiesPayload) {
     EXPECT_EQ(got, payload);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReplySplits,
-    ::testing::Values(SplitCase{"OneBytePerStep", 10, {1}}, SplitCase{"EmptyPayload", 0, {64}},
-                      SplitCase{"Length128", 128, {64}}, SplitCase{"Length160", 160, {3}},
-                      SplitCase{"Length195", 195, {256}}, SplitCase{"FourTenSeven", 15, {4, 10, 7}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ReplySplits,
+                         ::testing::Values(SplitCase{"OneBytePerStep", 10, {1}},
+                                           SplitCase{"EmptyPayload", 0, {64}},
+                                           SplitCase{"Length128", 128, {64}},
+                                           SplitCase{"Length160", 160, {3}},
+                                           SplitCase{"Length195", 195, {256}},
+                                           SplitCase{"FourTenSeven", 15, {4, 10, 7}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ReplyAssembly, EverySplitPointGivesTheSameReply) {
     const auto reply = MakeReply(Bytes({0x01, 'P', '1', '0', 0, 0, 1, 2, 3}));
     for (size_t cut = 1; cut < reply.size(); ++cut) {
         std::vector<uint8_t> got;
-        EXPECT_EQ(Assemble(reply, {static_cast<int>(cut), 256}, &got), static_cast<int>(reply.size()))
+        EXPECT_EQ(Assemble(reply, {static_cast<int>(cut), 256}, &got),
+                  static_cast<int>(reply.size()))
             << "split at " << cut;
     }
 }
@@ -118,7 +127,8 @@ TEST(ReplyAssembly, StatusByteDecidedAtOnce) {
     struct {
         int status;
         LinkResult expected;
-    } cases[] = {{0x15, link_result::kNak}, {0x55, link_result::kBusy}, {0x00, link_result::kBadStatus}};
+    } cases[] = {
+        {0x15, link_result::kNak}, {0x55, link_result::kBusy}, {0x00, link_result::kBadStatus}};
     for (const auto& c : cases) {
         int steps = 0;
         EXPECT_EQ(Assemble(Bytes({c.status}), {1}, nullptr, nullptr, &steps), c.expected);

@@ -18,7 +18,7 @@ namespace {
 constexpr int kAddress = 1;
 
 class SimDecoding : public ::testing::Test {
-protected:
+  protected:
     // One exchange with the simulated station; decodes a positive reply or shows a refusal.
     char Exchange(const std::string& command) {
         std::vector<uint8_t> request(command.size() + 1);
@@ -26,10 +26,12 @@ protected:
         std::copy(command.begin(), command.end(), request.begin() + 1);
         const ReplyWire wire = bus->Exchange(request);
         std::vector<uint8_t> bytes;
-        for (const ReplyPiece& piece : wire) bytes.insert(bytes.end(), piece.bytes.begin(), piece.bytes.end());
+        for (const ReplyPiece& piece : wire)
+            bytes.insert(bytes.end(), piece.bytes.begin(), piece.bytes.end());
         size_t pos = 0;
         ReadStep step = [&](uint8_t* at, int room) -> LinkResult {
-            if (pos >= bytes.size()) return link_result::kTimeout;
+            if (pos >= bytes.size())
+                return link_result::kTimeout;
             const int n = std::min<int>(room, static_cast<int>(bytes.size() - pos));
             std::memcpy(at, bytes.data() + pos, static_cast<size_t>(n));
             pos += static_cast<size_t>(n);
@@ -39,7 +41,8 @@ protected:
         int length = 0;
         EXPECT_GT(AssembleReply(step, payload, &length), 0) << command;
         EXPECT_GE(length, 4) << command;
-        if (length < 2) return 0;
+        if (length < 2)
+            return 0;
         if (payload[1] == 'P') {
             DecodeReply(model, state, payload + 2, length - 2, console);
         } else if (payload[1] == 'N') {
@@ -95,9 +98,10 @@ TEST_F(SimDecoding, ParameterEchoesLandInTheRecord) {
     const struct {
         const char* command;
         char verdict;
-    } steps[] = {{"C61-05", 'P'}, {"C62020", 'P'}, {"C71120", 'P'}, {"C92030200", 'P'},
+    } steps[] = {{"C61-05", 'P'},       {"C62020", 'P'},    {"C71120", 'P'}, {"C92030200", 'P'},
                  {"CB1350300200", 'P'}, {"CC1450150", 'P'}, {"C61-51", 'N'}};
-    for (const auto& s : steps) EXPECT_EQ(Exchange(s.command), s.verdict) << s.command;
+    for (const auto& s : steps)
+        EXPECT_EQ(Exchange(s.command), s.verdict) << s.command;
     const StationRecord& r = state.record;
     EXPECT_EQ(r.tempOffset[0], -5);
     EXPECT_EQ(r.tempOffset[1], 20);
@@ -139,7 +143,9 @@ TEST_F(SimDecoding, HotAirShortcutsProfileAndRun) {
     EXPECT_EQ(state.record.profilePointCount, 3);
     EXPECT_EQ(state.record.profileTotalTime, 210);
     EXPECT_EQ(state.record.profileTemp[2], 250);
-    EXPECT_EQ(Exchange("CE1072060150501202506000000000000000000000000000000000000000000000000000000000"), 'P');
+    EXPECT_EQ(
+        Exchange("CE1072060150501202506000000000000000000000000000000000000000000000000000000000"),
+        'P');
     EXPECT_EQ(Exchange("CD207"), 'P');
     EXPECT_EQ(state.record.profilePointCount, 2);
     EXPECT_EQ(state.record.profileTime[1], 120);

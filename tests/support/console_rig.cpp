@@ -53,7 +53,8 @@ ConsoleRig::ConsoleRig(int modelNumber, std::vector<int> addresses)
     options.moduleFolder = dir_.path();
     options.logFolder = dir_.path();
     options.recordFolder = dir_.path();
-    options.extraPorts = {{QStringLiteral("simulated"), QString::fromStdString(server_->SlavePath())}};
+    options.extraPorts = {
+        {QStringLiteral("simulated"), QString::fromStdString(server_->SlavePath())}};
     options.rangeStepPause = std::chrono::milliseconds(5);
     options.killProcess = [] {};
     console_ = std::make_unique<CZR_ToolDlg>(options);
@@ -79,10 +80,12 @@ bool ConsoleRig::Open() {
 
 void ConsoleRig::PressToolbar(int button) {
     CStationContainer* container = console_->container(modelIndex_);
-    const auto buttons = container->findChildren<QToolButton*>(QString(), Qt::FindChildrenRecursively);
+    const auto buttons =
+        container->findChildren<QToolButton*>(QString(), Qt::FindChildrenRecursively);
     QList<QToolButton*> toolbar;
     for (QToolButton* b : buttons) {
-        if (b->objectName().startsWith(QStringLiteral("button_"))) toolbar << b;
+        if (b->objectName().startsWith(QStringLiteral("button_")))
+            toolbar << b;
     }
     if (button >= 0 && button < toolbar.size()) {
         toolbar.at(button)->click();
@@ -99,9 +102,12 @@ std::vector<ConsoleRig::Logged> ConsoleRig::Requests() const {
     while (std::getline(in, line)) {
         std::smatch m;
         Logged entry;
-        if (std::regex_search(line, m, address)) entry.address = std::stoi(m[1]);
-        if (std::regex_search(line, m, command)) entry.command = m[1];
-        if (std::regex_search(line, m, reply)) entry.reply = m[1];
+        if (std::regex_search(line, m, address))
+            entry.address = std::stoi(m[1]);
+        if (std::regex_search(line, m, command))
+            entry.command = m[1];
+        if (std::regex_search(line, m, reply))
+            entry.reply = m[1];
         out.push_back(entry);
     }
     return out;

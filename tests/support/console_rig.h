@@ -18,7 +18,7 @@ class SimBus;
 // The real console (window, core, link worker, serial transport, containers, pages) connected
 // over a pseudo-terminal to an in-process simulated bus that logs every request it receives.
 class ConsoleRig {
-public:
+  public:
     struct Logged {
         int address = 0;
         std::string command;
@@ -43,7 +43,8 @@ public:
     std::vector<Logged> Requests() const;
     std::vector<std::string> Commands() const;
     // Runs the event loop until pred holds or the bound passes; returns pred().
-    static bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds bound = std::chrono::seconds(5));
+    static bool WaitFor(const std::function<bool()>& pred,
+                        std::chrono::milliseconds bound = std::chrono::seconds(5));
     // Runs the event loop for a while.
     static void Pump(std::chrono::milliseconds duration);
     // Waits until no new request arrived for `quiet`.
@@ -51,7 +52,7 @@ public:
 
     int ModelIndex() const { return modelIndex_; }
 
-private:
+  private:
     QTemporaryDir dir_;
     RecordingPrompts prompts_;
     std::unique_ptr<SimBus> bus_;

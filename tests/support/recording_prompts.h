@@ -7,14 +7,16 @@
 
 // Answers every prompt as the test chose and keeps what it was asked.
 class RecordingPrompts final : public IPrompts {
-public:
+  public:
     struct Asked {
         QString kind;  // "message", "question", "open", "folder"
         QString text;
         QString caption;
     };
 
-    void Message(const QString& text, const QString& caption) override { asked.push_back({"message", text, caption}); }
+    void Message(const QString& text, const QString& caption) override {
+        asked.push_back({"message", text, caption});
+    }
     Answer Question(const QString& text, const QString& caption) override {
         asked.push_back({"question", text, caption});
         return answer;
@@ -31,7 +33,8 @@ public:
     QStringList Messages() const {
         QStringList texts;
         for (const Asked& a : asked) {
-            if (a.kind == QLatin1String("message")) texts << a.text;
+            if (a.kind == QLatin1String("message"))
+                texts << a.text;
         }
         return texts;
     }
