@@ -14,11 +14,8 @@
 
 #include <cstdlib>
 
-#include "3310/ro3310_dlg.h"
-#include "3420/di3420_dlg.h"
-#include "3480/da3480_dlg.h"
-#include "7640/ri7640_dlg.h"
 #include "console_core.h"
+#include "container_factory.h"
 #include "error_report.h"
 #include "ichild_dlg.h"
 #include "module_folder.h"
@@ -131,10 +128,12 @@ bool CZR_ToolDlg::OnInitDialog() {
     setWindowTitle(Caption());
     controls_.folder->setText(moduleFolder_);
 
-    containers_[0] = new CDa3480_Dlg(*this, controls_.frame);
-    containers_[1] = new CRi7640_Dlg(*this, controls_.frame);
-    containers_[2] = new CDi3420_Dlg(*this, controls_.frame);
-    containers_[3] = new CRo3310_Dlg(*this, controls_.frame);
+    // In the model selector's order: 3480, 7640, 3420, 3310. The frame owns them.
+    for (int index = 0; index < kStationModelCount; ++index) {
+        containers_[static_cast<size_t>(index)] =
+            MakeStationContainer(static_cast<StationModel>(index), *this, controls_.frame)
+                .release();
+    }
     for (auto* container : containers_) {
         controls_.frameLayout->addWidget(container);
         container->hide();

@@ -24,6 +24,7 @@
 #include "command_sequences.h"
 #include "console_services.h"
 #include "prompts.h"
+#include "container_factory.h"
 #include "station_container.h"
 #include "station_page.h"
 
@@ -147,17 +148,7 @@ inline std::vector<uint8_t> Words(std::initializer_list<int> values) {
 
 inline std::unique_ptr<CStationContainer> MakeContainer(StationModel model,
                                                         IConsoleServices& console) {
-    switch (model) {
-        case StationModel::Da3480:
-            return std::make_unique<CDa3480_Dlg>(console);
-        case StationModel::Ri7640:
-            return std::make_unique<CRi7640_Dlg>(console);
-        case StationModel::Di3420:
-            return std::make_unique<CDi3420_Dlg>(console);
-        case StationModel::Ro3310:
-            return std::make_unique<CRo3310_Dlg>(console);
-    }
-    return nullptr;
+    return MakeStationContainer(model, console);
 }
 
 inline const char* ModelName(StationModel model) {

@@ -10,22 +10,13 @@
 #include "3480/da3480_dlg.h"
 #include "7640/ri7640_dlg.h"
 #include "fake_console.h"
+#include "container_factory.h"
 #include "station_container.h"
 #include "station_page.h"
 
 inline std::unique_ptr<CStationContainer> MakeContainer(StationModel model,
                                                         IConsoleServices& console) {
-    switch (model) {
-        case StationModel::Da3480:
-            return std::make_unique<CDa3480_Dlg>(console);
-        case StationModel::Ri7640:
-            return std::make_unique<CRi7640_Dlg>(console);
-        case StationModel::Di3420:
-            return std::make_unique<CDi3420_Dlg>(console);
-        case StationModel::Ro3310:
-            return std::make_unique<CRo3310_Dlg>(console);
-    }
-    return nullptr;
+    return MakeStationContainer(model, console);
 }
 
 inline QString ModelName(StationModel model) {
