@@ -72,7 +72,11 @@ TEST(FrameworkOverPty, TimeoutStopsPollingClosesAndReopenRestartsTheSequence) {
     CZR_ToolDlg& console = rig.console();
     ASSERT_TRUE(rig.Open());
     rig.Settle();
-    EXPECT_EQ(rig.Commands(), (Commands{"C10", "C1F", "C1J"}));
+    // A status poll may follow at any time once the read is over.
+    const Commands first = rig.Commands();
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(Commands(first.begin(), first.begin() + 3), (Commands{"C10", "C1F", "C1J"}));
+    EXPECT_EQ(WithoutPolls(Tail(first, 3)), Commands{});
     auto* page = dynamic_cast<CPollingPage*>(console.container(0)->Page(0));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->pollingEnabled, 1);

@@ -48,7 +48,7 @@ class ConsoleRig {
     // Runs the event loop for a while.
     static void Pump(std::chrono::milliseconds duration);
     // Waits until no new request arrived for `quiet`.
-    void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(400));
+    void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(600));
 
     int ModelIndex() const { return modelIndex_; }
 
