@@ -82,17 +82,11 @@ void PtyServer::Stop() {
 void PtyServer::Run() {
     uint8_t buffer[512];
     while (!stop_) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {wake_.ReadFd(), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const WakePipe::Wait wait = wake_.WaitReadable(master_);
+        if (stop_ || wait == WakePipe::Wait::Stop) {
             return;
         }
-        if (stop_ || (fds[1].revents & POLLIN) != 0) {
-            return;
-        }
-        if ((fds[0].revents & POLLIN) == 0) {
+        if (wait == WakePipe::Wait::Again) {
             continue;
         }
         const ssize_t n = read(master_, buffer, sizeof buffer);

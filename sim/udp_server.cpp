@@ -77,17 +77,11 @@ void UdpServer::Stop() {
 void UdpServer::Run() {
     uint8_t buffer[2048];
     while (!stop_) {
-        pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_.ReadFd(), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const WakePipe::Wait wait = wake_.WaitReadable(socket_);
+        if (stop_ || wait == WakePipe::Wait::Stop) {
             return;
         }
-        if (stop_ || (fds[1].revents & POLLIN) != 0) {
-            return;
-        }
-        if ((fds[0].revents & POLLIN) == 0) {
+        if (wait == WakePipe::Wait::Again) {
             continue;
         }
         sockaddr_in from{};

@@ -1,5 +1,7 @@
 #include "wake_pipe.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -34,4 +36,15 @@ void WakePipe::Drain() {
 bool WakePipe::Pause(std::chrono::milliseconds pause) {
     pollfd fd{fds_[0], POLLIN, 0};
     return poll(&fd, 1, static_cast<int>(pause.count())) <= 0;
+}
+
+WakePipe::Wait WakePipe::WaitReadable(int fd) const {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {fds_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+        return errno == EINTR ? Wait::Again : Wait::Stop;
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+        return Wait::Stop;
+    }
+    return (fds[0].revents & POLLIN) != 0 ? Wait::Readable : Wait::Again;
 }

@@ -19,6 +19,11 @@ class WakePipe {
     // Sleeps up to `pause`; false when woken by Signal() first.
     bool Pause(std::chrono::milliseconds pause);
 
+    enum class Wait { Readable, Again, Stop };
+    // Waits until fd has something to read (Readable) or the pipe is signalled or poll fails
+    // (Stop); Again when poll returned without input on fd.
+    Wait WaitReadable(int fd) const;
+
   private:
     int fds_[2] = {-1, -1};
 };
