@@ -22,8 +22,8 @@
 #include "7640/ri7640_dlg.h"
 #include "console_services.h"
 #include "prompts.h"
-#include "container_factory.h"
 #include "station_container.h"
+#include "station_models.h"
 #include "station_page.h"
 
 // Keeps every message box the page asks for.
@@ -90,25 +90,6 @@ class RecordingConsole : public IConsoleServices {
     std::vector<Notice> notices;
     RecordingPrompts prompts;
 };
-
-inline std::unique_ptr<CStationContainer> MakeContainer(StationModel model,
-                                                        IConsoleServices& console) {
-    return MakeStationContainer(model, console);
-}
-
-inline const char* ModelName(StationModel model) {
-    switch (model) {
-        case StationModel::Da3480:
-            return "3480";
-        case StationModel::Ri7640:
-            return "7640";
-        case StationModel::Di3420:
-            return "3420";
-        case StationModel::Ro3310:
-            return "3310";
-    }
-    return "?";
-}
 
 // A positive reply as the link hands it on: address, 'P', the command's two code characters,
 // flags A, flags B, the tool byte.

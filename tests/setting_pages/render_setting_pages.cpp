@@ -75,7 +75,7 @@ bool Others(const QDir& folder) {
             Show(*container, page);
             Feed(*container, Positive("99", Flags{}));
             ok = ok && Save(*container, folder.filePath(QStringLiteral("%1_%2.png")
-                                                            .arg(ModelName(model))
+                                                            .arg(QLatin1String(ModelName(model)))
                                                             .arg(static_cast<int>(page))));
         }
     }

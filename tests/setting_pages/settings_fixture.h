@@ -24,8 +24,8 @@
 #include "command_sequences.h"
 #include "console_services.h"
 #include "prompts.h"
-#include "container_factory.h"
 #include "station_container.h"
+#include "station_models.h"
 #include "station_page.h"
 
 // Keeps every box and question it is shown; answers questions as the test chose.
@@ -144,25 +144,6 @@ inline std::vector<uint8_t> Words(std::initializer_list<int> values) {
         bytes.push_back(static_cast<uint8_t>(v & 0xFF));
     }
     return bytes;
-}
-
-inline std::unique_ptr<CStationContainer> MakeContainer(StationModel model,
-                                                        IConsoleServices& console) {
-    return MakeStationContainer(model, console);
-}
-
-inline const char* ModelName(StationModel model) {
-    switch (model) {
-        case StationModel::Da3480:
-            return "3480";
-        case StationModel::Ri7640:
-            return "7640";
-        case StationModel::Di3420:
-            return "3420";
-        case StationModel::Ro3310:
-            return "3310";
-    }
-    return "?";
 }
 
 inline void PrintTo(StationModel model, std::ostream* os) {

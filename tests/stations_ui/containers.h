@@ -10,28 +10,9 @@
 #include "3480/da3480_dlg.h"
 #include "7640/ri7640_dlg.h"
 #include "fake_console.h"
-#include "container_factory.h"
 #include "station_container.h"
+#include "station_models.h"
 #include "station_page.h"
-
-inline std::unique_ptr<CStationContainer> MakeContainer(StationModel model,
-                                                        IConsoleServices& console) {
-    return MakeStationContainer(model, console);
-}
-
-inline QString ModelName(StationModel model) {
-    switch (model) {
-        case StationModel::Da3480:
-            return QStringLiteral("3480");
-        case StationModel::Ri7640:
-            return QStringLiteral("7640");
-        case StationModel::Di3420:
-            return QStringLiteral("3420");
-        case StationModel::Ro3310:
-            return QStringLiteral("3310");
-    }
-    return {};
-}
 
 inline void Feed(CStationContainer& container, const std::vector<uint8_t>& reply) {
     container.OnCommandReply(reply.data(), static_cast<int>(reply.size()));

@@ -159,8 +159,6 @@ TEST_P(ContainerLayout, UpdateToolbarPressesOnlyAValidButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ContainerLayout, ::testing::ValuesIn(LayoutCases()),
-                         [](const auto& info) {
-                             return ModelName(info.param.model).toStdString();
-                         });
+                         [](const auto& info) { return std::string(ModelName(info.param.model)); });
 
 }  // namespace

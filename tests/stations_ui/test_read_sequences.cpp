@@ -36,7 +36,7 @@ std::vector<ReadCase> ReadCases() {
 }
 
 void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << ModelName(c.model).toStdString() << " button " << c.button;
+    *os << std::string(ModelName(c.model)) << " button " << c.button;
 }
 
 class ToolbarRead : public ::testing::TestWithParam<ReadCase> {};
@@ -84,7 +84,7 @@ TEST_P(ToolbarRead, SendsTheFirstCommandThenOneEntryPerPositiveReply) {
 
 INSTANTIATE_TEST_SUITE_P(AllButtons, ToolbarRead, ::testing::ValuesIn(ReadCases()),
                          [](const auto& info) {
-                             return ModelName(info.param.model).toStdString() + "_button" +
+                             return std::string(ModelName(info.param.model)) + "_button" +
                                     std::to_string(info.param.button);
                          });
 
@@ -174,7 +174,7 @@ TEST_P(SolderingModel, SecondPressDuringAReadIsBusyAndLeavesPollingOff) {
 INSTANTIATE_TEST_SUITE_P(Models, SolderingModel,
                          ::testing::Values(StationModel::Ro3310, StationModel::Di3420,
                                            StationModel::Da3480),
-                         [](const auto& info) { return ModelName(info.param).toStdString(); });
+                         [](const auto& info) { return std::string(ModelName(info.param)); });
 
 TEST(FreshConnection, LetsAButtonStartANewReadOverAPendingOne) {
     FakeConsole console;
@@ -331,7 +331,7 @@ TEST(AdvanceSequence, WalksTenEntriesAtMostOnEveryModelAndComparesEndExactly) {
             container->AdvanceSequence();
         }
 
-        EXPECT_EQ(console.sent.size(), 10) << ModelName(model).toStdString();
+        EXPECT_EQ(console.sent.size(), 10) << std::string(ModelName(model));
         EXPECT_EQ(console.sent[3], "end");
         EXPECT_EQ(console.sent.last(), "C19");
         EXPECT_EQ(state.sequenceIndex, -1);
