@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "command_text.h"
 #include "ichild_dlg.h"
 #include "link_failure_text.h"
 #include "result_handoff.h"
@@ -12,6 +13,7 @@ namespace {
 
 const QString kPortClosed = QStringLiteral("communication port is close!");
 const QString kPostFailed = QStringLiteral("post thread message fial");
+const QString kLineRefused = QStringLiteral(" refused: 3 to 193 printable ASCII characters\r\n");
 
 // The texts of a command-file line's result; codes without a line of their own share BUSY's.
 QString FileStatusText(const QString& line, LinkResult result) {
@@ -119,6 +121,11 @@ int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind
     if (length < kCommandLengthMin || length > kCommandLengthMax) {
         return -1;
     }
+    // One byte goes out per character: anything else would reach the station changed.
+    if (!std::all_of(command.begin(), command.end(),
+                     [](QChar c) { return IsCommandCharacter(c.unicode()); })) {
+        return -1;
+    }
     const bool multiStation = IsMultiStationCommand(command);
     uint8_t lastAddress = 0;
     {
@@ -151,6 +158,8 @@ int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind
     }
     if (!PostToWorker(message)) {
         ShowMessage(kPostFailed, kNoticeSeconds);
+    } else if (message == WM_LINK_RANGE) {
+        emit rangeStarted(stationAddress(), lastAddress);
     }
     return 0;
 }
@@ -261,6 +270,7 @@ void ConsoleCore::OnRangeStep(LinkResult result, int address) {
     if (stepAddress == endAddress()) {
         ShowMessage(rangeFailures_, 0);
     }
+    emit rangeStepDone(stepAddress);
 }
 
 void ConsoleCore::OnFileResult(LinkResult result) {
@@ -308,10 +318,30 @@ void ConsoleCore::AdvanceFileRun() {
 }
 
 void ConsoleCore::SubmitFileLine(int index) {
+    if (index < 0 || index >= fileRun_.fileCommands.size()) {
+        return;
+    }
     fileRun_.fileCommandIndex = index;
     const QString line = fileRun_.fileCommands.at(index);
-    SubmitFileCommand(line, 1);
+    const int submitted = SubmitFileCommand(line, 1);
     fileRun_.fileCommandIndex = index + 1;
+    if (submitted == 0) {
+        emit fileLineSubmitted(index);
+    } else if (submitted == -1) {
+        // No exchange will report this line: report it from the event loop, so that a file of
+        // refused lines cannot spin here, and Stop still gets its turn.
+        QMetaObject::invokeMethod(
+            this, [this, index] { OnFileLineRefused(index); }, Qt::QueuedConnection);
+    }
+}
+
+void ConsoleCore::OnFileLineRefused(int index) {
+    const QString line =
+        index < fileRun_.fileCommands.size() ? fileRun_.fileCommands.at(index) : QString();
+    messageText_ = line + kLineRefused;
+    PostShowMessage();
+    emit fileLineSubmitted(index);
+    AdvanceFileRun();
 }
 
 void ConsoleCore::StopFileRun() {

@@ -46,7 +46,8 @@ class ConsoleCore : public QObject {
     // Pause between the addresses of a range; applies to the running worker and later ones.
     void SetRangeStepPause(std::chrono::milliseconds pause);
 
-    // Return 0 queued, -1 length out of range after trimming, -2 no open connection;
+    // Return 0 queued, -1 length out of range after trimming (or a character that is not
+    // printable ASCII), -2 no open connection;
     // SubmitCommand returns the broadcast's result for a multi-station command on "ethernet_udp".
     int SubmitCommand(const QString& text, int timeoutSeconds);
     int SubmitRangeCommand(const QString& text, int timeoutSeconds);
@@ -68,6 +69,9 @@ class ConsoleCore : public QObject {
     void OnSingleResult(LinkResult result);
     void OnRangeStep(LinkResult result, int address);
     void OnFileResult(LinkResult result);
+    // Submits line `index` of the command file and points the run at the next one. A line that
+    // SubmitFileCommand refuses fails like a line without reply, and the run goes on.
+    void SubmitFileLine(int index);
 
     // Queued notifications for the window: a curve sample is ready, the temperature unit changed.
     void PostCurveSample();
@@ -110,6 +114,10 @@ class ConsoleCore : public QObject {
     void messageLineChanged(const QString& text);
     void curveSampleReady();
     void unitChanged();
+    // Progress of a command-file run and of a multi-station command over an address range.
+    void fileLineSubmitted(int index);
+    void rangeStarted(int firstAddress, int lastAddress);
+    void rangeStepDone(int address);
 
   private:
     enum class SubmitKind { Single, Range, File };
@@ -122,7 +130,7 @@ class ConsoleCore : public QObject {
     void CloseConnectionAfterFailure();
     int CopyReply(std::array<uint8_t, LINK_PAYLOAD_MAX>& buffer);
     void AdvanceFileRun();
-    void SubmitFileLine(int index);
+    void OnFileLineRefused(int index);
     void StopFileRun();
 
     std::unique_ptr<LinkRequest> request_;

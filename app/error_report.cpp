@@ -11,7 +11,7 @@ namespace {
 constexpr qint64 kLinesBeforeRotation = 5000;
 
 // Lines as a line reader sees them: a last line without its line end counts too.
-qint64 CountLines(QFile& file) {
+qint64 CountLines(QFile& file, bool* endsWithLineEnd) {
     qint64 lines = 0;
     char last = '\n';
     while (!file.atEnd()) {
@@ -22,6 +22,7 @@ qint64 CountLines(QFile& file) {
         lines += chunk.count('\n');
         last = chunk.back();
     }
+    *endsWithLineEnd = last == '\n';
     return last == '\n' ? lines : lines + 1;
 }
 
@@ -45,7 +46,13 @@ void ErrorReport::Write(const QString& message, const QString& sourceName, int l
     if (!file.open(QIODevice::ReadWrite)) {
         return;
     }
-    if (CountLines(file) > kLinesBeforeRotation) {
+    bool endsWithLineEnd = true;  // so it is when this object wrote last
+    const qint64 lines =
+        file.size() == knownSize_ ? knownLines_ : CountLines(file, &endsWithLineEnd);
+    // An entry after a last line without its line end continues that line.
+    qint64 linesAfter = endsWithLineEnd ? lines + 1 : lines;
+    if (lines > kLinesBeforeRotation) {
+        linesAfter = 1;
         file.close();
         if (!QFile::rename(logPath, logPath + stamp)) {
             return;
@@ -60,5 +67,11 @@ void ErrorReport::Write(const QString& message, const QString& sourceName, int l
     // The log keeps CR LF line ends on every platform.
     const QString entry =
         stamp + sourceName + QStringLiteral(" (%1)").arg(line) + message + QStringLiteral("\r\n");
-    file.write(entry.toUtf8());
+    if (file.write(entry.toUtf8()) < 0 || !file.flush()) {
+        knownSize_ = -1;
+        return;
+    }
+    // Every entry ends with a line end, so the lines are the line ends now.
+    knownLines_ = linesAfter;
+    knownSize_ = file.size();
 }

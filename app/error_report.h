@@ -15,4 +15,8 @@ class ErrorReport {
   private:
     QString folder_;
     const IClock& clock_;
+    // Lines of the log as this object last left it, so that a write does not re-read the whole
+    // file; a log changed by anyone else (another size) is counted again.
+    qint64 knownLines_ = -1;
+    qint64 knownSize_ = -1;
 };

@@ -1,5 +1,9 @@
 #include "cli_options.h"
 
+#include <algorithm>
+
+#include "command_text.h"
+
 namespace {
 
 bool ParseInt(const QString& text, int min, int max, int* value) {
@@ -49,6 +53,12 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
                              .arg(arg);
                 return false;
             }
+            // Each character goes out as one byte: anything else would be sent changed.
+            if (!std::all_of(text.begin(), text.end(),
+                             [](QChar c) { return IsCommandCharacter(c.unicode()); })) {
+                *error = QString("command must be printable ASCII: \"%1\"").arg(arg);
+                return false;
+            }
             parsed.commands << text;
         }
     }
@@ -83,7 +93,11 @@ QString CliUsageText() {
         "  --timeout S     reply time-out in seconds for each wait, 1..3600 (default 1)\n"
         "  --help          this text\n"
         "\n"
-        "Commands are trimmed and must have 3 to 193 characters.\n"
-        "Exit status: 0 every exchange succeeded, 1 an exchange failed or the port could not\n"
-        "be opened, 2 bad arguments.\n");
+        "Commands are trimmed and must have 3 to 193 printable ASCII characters.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  every command was answered and accepted\n"
+        "  1  an exchange failed (no reply, CRC, NAK, BUSY, ...) or the port could not be opened\n"
+        "  2  bad arguments\n"
+        "  3  every exchange was answered, but a station refused a command ('N' reply)\n");
 }

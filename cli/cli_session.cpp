@@ -41,6 +41,10 @@ QByteArray TakeReply(LinkRequest& request) {
 
 }  // namespace
 
+bool IsRefusal(const QByteArray& payload) {
+    return payload.size() > 1 && payload.at(1) == 'N';
+}
+
 QString FormatReplyLine(const QString& command, LinkResult result, const QByteArray& payload) {
     if (result < 0) {
         return command + ": " + ReadFailText(result);
@@ -61,13 +65,14 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
     ConnectSerialTransport(kit, transport);
     if (!OpenSerialLink(kit, options.port, report, report)) {
         err << "cannot open " << options.port << Qt::endl;
-        return 1;
+        return kExitLinkFailed;
     }
 
     LinkRequest request;
     QEventLoop loop;
     qsizetype next = 0;
     bool anyFailed = false;
+    bool anyRefused = false;
 
     // Declared before the worker, so the worker has ended before the hand-off goes.
     std::function<void()> submitNext;
@@ -75,6 +80,7 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
         const QByteArray reply = TakeReply(request);
         out << FormatReplyLine(options.commands[next - 1], m.result, reply) << Qt::endl;
         anyFailed = anyFailed || m.result < 0;
+        anyRefused = anyRefused || (m.result >= 0 && IsRefusal(reply));
         submitNext();
     });
     LinkWorker worker(request, {&transport, nullptr, nullptr, nullptr},
@@ -97,7 +103,7 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
     if (!worker.Start()) {
         err << "create work thread fail!" << Qt::endl;
         CloseSerialLink(kit);
-        return 1;
+        return kExitLinkFailed;
     }
     // The first request goes out once the loop runs, so every quit finds it running.
     QMetaObject::invokeMethod(
@@ -109,5 +115,5 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
     worker.Post(WM_LINK_QUIT);
     worker.WaitForEnd(kWorkerEndWait);
     CloseSerialLink(kit);
-    return anyFailed ? 1 : 0;
+    return anyFailed ? kExitLinkFailed : anyRefused ? kExitRefused : kExitOk;
 }

@@ -7,10 +7,19 @@
 #include "cli_options.h"
 #include "link_result.h"
 
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitLinkFailed = 1;
+inline constexpr int kExitBadArguments = 2;
+inline constexpr int kExitRefused = 3;
+
 // Opens the port, sends each command through the link worker and prints one line per command.
 // Runs on the thread that owns the port (the application's main thread) and returns the exit
-// status: 0 when every exchange succeeded, 1 otherwise.
+// status: kExitLinkFailed when an exchange failed, else kExitRefused when a station refused a
+// command, else kExitOk.
 int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err);
+
+// A reply payload whose second byte says the station refused the command.
+bool IsRefusal(const QByteArray& payload);
 
 // "C10: 01 50 31 30" for a reply payload, "C10: read fail: NAK" for a failed exchange.
 QString FormatReplyLine(const QString& command, LinkResult result, const QByteArray& payload);

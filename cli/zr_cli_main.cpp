@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     QString error;
     if (!ParseCliOptions(QCoreApplication::arguments(), &options, &error)) {
         err << "zr_cli: " << error << "\n\n" << CliUsageText();
-        return 2;
+        return kExitBadArguments;
     }
     if (options.help) {
         out << CliUsageText();

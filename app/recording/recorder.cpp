@@ -63,7 +63,7 @@ Recorder::Recorder(QString recordFolder, const IClock& clock, IPrompts& prompts,
 int Recorder::RecordSample(uint16_t ch1, uint16_t ch2, uint16_t ch3) {
     if (recording_) {
         if (sampleQueues_[0].IsFull()) {
-            FlushSamples(kFailFromSample, kLineFromRecordSample);
+            FlushSamples(kFailFromSample, __LINE__);
         }
         // A queue still full (the flush failed) keeps what it has and drops this sample.
         sampleQueues_[0].Push(ch1);
@@ -130,7 +130,7 @@ void Recorder::StartRecording(const QString& folder) {
 
 void Recorder::StopRecording() {
     if (!sampleQueues_[0].IsEmpty()) {
-        FlushSamples(kFailFromStop, kLineFromSaveUnticked);
+        FlushSamples(kFailFromStop, __LINE__);
     }
     recording_ = false;
     csvPath_.clear();
@@ -177,7 +177,7 @@ void Recorder::OnChannelClicked(int channel, const std::array<Qt::CheckState, 3>
 
 void Recorder::FlushOnClose() {
     if (!sampleQueues_[0].IsEmpty()) {
-        FlushSamples(kFailFromStop, kLineFromClose);
+        FlushSamples(kFailFromStop, __LINE__);
     }
 }
 

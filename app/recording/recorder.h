@@ -25,11 +25,6 @@ class Recorder {
     static constexpr uint32_t kQueueCapacity = 101;
     static constexpr int kMaxRowsPerFlush = 111;
 
-    // Lines the error log names for a failed flush, by where it was asked for.
-    static constexpr int kLineFromRecordSample = 1836;
-    static constexpr int kLineFromSaveUnticked = 2573;
-    static constexpr int kLineFromClose = 2626;
-
     struct SaveOutcome {
         // The folder was missing: the window clears "Save" again.
         bool untickSave = false;

@@ -156,3 +156,8 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     top->addLayout(left, 1);
     top->addLayout(right);
 }
+
+void SetCaption(QAbstractButton* button, const QString& caption) {
+    button->setText(caption);
+    button->setAccessibleName(caption);
+}

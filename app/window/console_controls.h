@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -47,3 +48,6 @@ struct ConsoleControls {
     QLineEdit* interval = nullptr;      // 1290
     QLabel* ms = nullptr;
 };
+
+// Changes a button's caption and, with it, the name a screen reader says.
+void SetCaption(QAbstractButton* button, const QString& caption);

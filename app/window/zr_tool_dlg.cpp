@@ -12,8 +12,11 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "app_icon.h"
+#include "command_file.h"
 #include "console_core.h"
 #include "container_factory.h"
 #include "error_report.h"
@@ -22,6 +25,7 @@
 #include "qt_prompts.h"
 #include "record_folder.h"
 #include "recorder.h"
+#include "run_progress_view.h"
 #include "serial_connect.h"
 #include "serial_open.h"
 #include "serial_port_kit.h"
@@ -32,12 +36,6 @@
 namespace {
 
 const QString kSource = QStringLiteral("ZR_ToolDlg");
-
-// Line numbers the error log names for the console's own reports.
-constexpr int kLineWorkerFail = 512;
-constexpr int kLineCommPacket = 1642;
-constexpr int kLineSetState = 1189;
-constexpr int kLineKill = 733;
 
 const char* const kModels[] = {"DA3480", "RI7640", "DI3420", "RO3310"};
 const char* const kInterfaces[] = {"RS232", "USB", "ethernet", "ethernet_udp"};
@@ -75,6 +73,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
       controls_(this) {
     setObjectName(QStringLiteral("ZR_ToolDlg"));
     setWindowTitle(QStringLiteral("ZR_Tool"));
+    setWindowIcon(AppIcon());
     setSizeGripEnabled(true);
 
     moduleFolder_ = options_.moduleFolder.isEmpty() ? GetModuleFolder() : options_.moduleFolder;
@@ -84,7 +83,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
 
     serialKit_ = std::make_unique<SerialPortKit>();
     serialTransport_ = std::make_unique<SerialTransport>(
-        *serialKit_, [this](const QString& message) { ReportError(message, kLineCommPacket); });
+        *serialKit_, [this](const QString& message) { ReportError(message, __LINE__); });
     ConnectSerialTransport(*serialKit_, *serialTransport_);
 
     core_ = std::make_unique<ConsoleCore>(
@@ -94,6 +93,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     core_->SetOpenButtonShowsClose(
         [this] { return controls_.openClose->text() == QStringLiteral("Close"); });
     core_->SetStopFileRun([this] { StopFileRun(); });
+    progress_ = new RunProgressView(controls_.cmdFile, *core_);
 
     curve_ = new CTemperatureCurve(controls_.curveSlot);
     controls_.curveLayout->addWidget(curve_);
@@ -115,6 +115,8 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
 CZR_ToolDlg::~CZR_ToolDlg() {
     if (!closed_) {
         core_->Stop(options_.stopBound);
+        // Destroyed without the close steps: the buffered samples still belong in the file.
+        recorder_->FlushOnClose();
     }
     serialKit_->Close(500);
     // Containers and pages reach the console through this object: remove them first.
@@ -162,7 +164,7 @@ bool CZR_ToolDlg::OnInitDialog() {
     controls_.folder->setText(recorder_->recordFolder());
 
     if (!core_->Start()) {
-        ReportError(QStringLiteral("create work thread fail!"), kLineWorkerFail);
+        ReportError(QStringLiteral("create work thread fail!"), __LINE__);
         return false;
     }
     return true;
@@ -296,7 +298,7 @@ QString CZR_ToolDlg::SelectedPortPath() const {
 bool CZR_ToolDlg::OpenSerial() {
     const QString path = SelectedPortPath();
     return OpenSerialLink(
-        *serialKit_, path, [this](const QString& message) { ReportError(message, kLineSetState); },
+        *serialKit_, path, [this](const QString& message) { ReportError(message, __LINE__); },
         [this](const QString& text) { prompts_->Message(text, QStringLiteral("ZR_Tool")); });
 }
 
@@ -324,7 +326,7 @@ void CZR_ToolDlg::OnOpenClose() {
             CloseSerialLink(*serialKit_);
         }
         SetConnectionControlsEnabled(true);
-        controls_.openClose->setText(QStringLiteral("Open"));
+        SetCaption(controls_.openClose, QStringLiteral("Open"));
         core_->SetOpen(false);
     } else {
         bool opened = false;
@@ -349,7 +351,7 @@ void CZR_ToolDlg::OnOpenClose() {
                 break;
         }
         if (opened) {
-            controls_.openClose->setText(QStringLiteral("Close"));
+            SetCaption(controls_.openClose, QStringLiteral("Close"));
             SetConnectionControlsEnabled(false);
             core_->SetMessageLine(QString());
             core_->SetOpen(true);
@@ -357,7 +359,8 @@ void CZR_ToolDlg::OnOpenClose() {
     }
     if (kind == TransportKind::EthernetUdp) {
         const bool showsOpen = controls_.openClose->text() == QStringLiteral("Open");
-        controls_.openClose->setText(showsOpen ? QStringLiteral("Close") : QStringLiteral("Open"));
+        SetCaption(controls_.openClose,
+                   showsOpen ? QStringLiteral("Close") : QStringLiteral("Open"));
         controls_.model->setEnabled(!showsOpen);
         controls_.interface->setEnabled(!showsOpen);
         controls_.udpPort->setEnabled(!showsOpen);
@@ -420,26 +423,18 @@ void CZR_ToolDlg::OnChannelClicked(int channel) {
 }
 
 void CZR_ToolDlg::OnCmdOpen() {
-    const QString path =
-        prompts_->OpenFile(QStringLiteral("文本文件(*.html)|*.html"), QStringLiteral("txt"));
+    const QString path = prompts_->OpenFile(CommandFileFilter(), QStringLiteral("txt"));
     if (path.isEmpty()) {
         return;
     }
     controls_.cmdPath->setText(path);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         return;  // the old list stays
     }
     CommandFileRun& run = core_->fileRun();
-    run.fileCommands.clear();
+    run.fileCommands = ParseCommandFile(file.readAll());
     run.fileCommandIndex = 0;
-    while (!file.atEnd()) {
-        const QString line = QString::fromLocal8Bit(file.readLine()).trimmed();
-        if (!line.isEmpty()) {
-            run.fileCommands.push_back(line.toUpper());
-        }
-    }
-    run.fileCommands.push_back(QStringLiteral("END"));
 }
 
 void CZR_ToolDlg::OnCmdSend() {
@@ -460,13 +455,15 @@ void CZR_ToolDlg::OnCmdSend() {
     core_->SetSendDelayMs(controls_.interval->text().toInt());
     run.fileSending = true;
     ShowMessage(QString(), 0);
-    run.fileCommandIndex = 0;
-    core_->SubmitFileCommand(run.fileCommands.front(), 1);
-    run.fileCommandIndex = 1;
+    // Lines after the first "END" are never reached; line 0 goes out whatever it holds.
+    progress_->StartFile(
+        std::max<int>(static_cast<int>(run.fileCommands.indexOf(kFileListEnd, 1)), 1), run.fileLoop,
+        run.fileRepeats);
+    core_->SubmitFileLine(0);
     controls_.loop->setEnabled(false);
     controls_.repeat->setEnabled(false);
     controls_.interval->setEnabled(false);
-    controls_.send->setText(QStringLiteral("Stop"));
+    SetCaption(controls_.send, QStringLiteral("Stop"));
 }
 
 void CZR_ToolDlg::StopFileRun() {
@@ -474,7 +471,8 @@ void CZR_ToolDlg::StopFileRun() {
     controls_.loop->setEnabled(true);
     controls_.repeat->setEnabled(true);
     controls_.interval->setEnabled(true);
-    controls_.send->setText(QStringLiteral("Send"));
+    SetCaption(controls_.send, QStringLiteral("Send"));
+    progress_->StopFile();
 }
 
 bool CZR_ToolDlg::OnClose() {
@@ -486,7 +484,7 @@ bool CZR_ToolDlg::OnClose() {
     const bool ended = core_->Stop(options_.stopBound);
     recorder_->FlushOnClose();
     if (!ended) {
-        ReportError(QStringLiteral("KillProcess"), kLineKill);
+        ReportError(QStringLiteral("KillProcess"), __LINE__);
         if (options_.killProcess) {
             options_.killProcess();
         } else {

@@ -19,6 +19,7 @@ class ConsoleCore;
 class ErrorReport;
 class IChildDlg;
 class Recorder;
+class RunProgressView;
 class SerialPortKit;
 class SerialTransport;
 
@@ -115,7 +116,8 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::unique_ptr<SerialPortKit> serialKit_;
     std::unique_ptr<SerialTransport> serialTransport_;
     std::unique_ptr<ConsoleCore> core_;
-    CTemperatureCurve* curve_ = nullptr;  // child of the dialog
+    CTemperatureCurve* curve_ = nullptr;   // child of the dialog
+    RunProgressView* progress_ = nullptr;  // child of the command-file group
     bool curveReady_ = false;
     std::unique_ptr<Recorder> recorder_;
     std::array<CStationContainer*, 4> containers_{};  // children of the frame

@@ -17,6 +17,7 @@ LinkResult SerialTransport::SerialSend(const uint8_t* payload, int n, int /*time
         std::lock_guard lock(rxLock);
         rxLength = 0;
         rxEventSet = false;
+        rxOverflowReported = false;
     }
     return port_.Write(frame, length);
 }
@@ -33,7 +34,8 @@ int SerialTransport::OnSerialRx() {
         const int fits = std::min(k, COMM_PACKET_MAX_SIZE - rxLength);
         std::memcpy(rxBuffer.data() + rxLength, local, static_cast<size_t>(fits));
         rxLength += fits;
-        overflow = fits < k;
+        overflow = fits < k && !rxOverflowReported;
+        rxOverflowReported = rxOverflowReported || fits < k;
         rxEventSet = true;
     }
     rxEvent.notify_all();
@@ -75,6 +77,7 @@ LinkResult SerialTransport::ReadStep(uint8_t* at, int room, int timeoutSeconds) 
         const int taken = std::min(rxLength, room);
         std::memcpy(at, rxBuffer.data(), static_cast<size_t>(taken));
         rxLength = 0;
+        rxOverflowReported = false;
         if (taken > 0) {
             return taken;
         }

@@ -57,5 +57,7 @@ class SerialTransport final : public ITransport {
     int32_t rxLength = 0;
     // rxEvent: auto-reset, set when bytes have been added to rxBuffer.
     bool rxEventSet = false;
+    // The overflow of a full buffer is logged once, until the buffer is emptied again.
+    bool rxOverflowReported = false;
     std::condition_variable rxEvent;
 };

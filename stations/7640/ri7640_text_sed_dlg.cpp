@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "console_services.h"
-#include "field_value.h"
 #include "page_controls.h"
 #include "station_container.h"
 
@@ -164,17 +163,9 @@ void CRi7640_TextSedDlg::OnShortcutSet() {
         temps[k] = shortcutTemps_[k]->text();
         airs[k] = shortcutAirs_[k]->text();
     }
-    const CommandOutcome outcome = HotAirShortcuts(State().record.unit, temps, airs);
-    Apply(outcome);
-    if (!outcome.Sends()) {
-        return;
-    }
-    // The operation page's shortcut buttons use these at once, before the station answers.
-    StationRecord& r = State().record;
-    for (size_t k = 0; k < 3; ++k) {
-        r.hotShortcutTemp[k] = FieldValue(temps[k]);
-        r.hotShortcutAir[k] = FieldValue(airs[k]);
-    }
+    // The record keeps what the station last reported: its positive reply echoes the stored
+    // shortcuts, and a refusal or a closed port must not leave the typed values on show.
+    Apply(HotAirShortcuts(State().record.unit, temps, airs));
 }
 
 void CRi7640_TextSedDlg::OnTempeLock(bool ticked) {

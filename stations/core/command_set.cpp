@@ -104,7 +104,7 @@ QString ProfileReadCommand(int number) {
 
 CommandOutcome SetTemperature(StationModel model, int unit, Channel channel, const QString& typed,
                               int tempLower, int tempUpper) {
-    const int value = FieldValue(typed);
+    const int value = TypedValue(typed);
     if (!TemperatureRange(model, unit).Contains(value)) {
         return CommandOutcome::Refuse(SpecOf(model).rangeMessage, InputField::SetTemperature);
     }
@@ -127,7 +127,7 @@ CommandOutcome ShortcutTemperature(Channel channel, int shortcutTemp, int tempLo
 CommandOutcome TemperatureOffset(int unit, Channel channel, const QString& offset) {
     const bool fahrenheit = unit == 1;
     const ValueRange range = fahrenheit ? kOffsetFahrenheit : kOffsetCelsius;
-    if (!range.Contains(FieldValue(offset))) {
+    if (!range.Contains(TypedValue(offset))) {
         return CommandOutcome::Refuse(fahrenheit ? kOffsetFahrenheitMessage : kOffsetCelsiusMessage,
                                       InputField::Offset);
     }
@@ -138,7 +138,7 @@ CommandOutcome TemperatureOffset(int unit, Channel channel, const QString& offse
 }
 
 CommandOutcome ShutdownDelay(Channel channel, const QString& minutes) {
-    if (!kDelayMinutes.Contains(FieldValue(minutes))) {
+    if (!kDelayMinutes.Contains(TypedValue(minutes))) {
         return CommandOutcome::Refuse(kDelayMessage, InputField::ShutdownDelay);
     }
     if (minutes.isEmpty()) {
@@ -149,10 +149,10 @@ CommandOutcome ShutdownDelay(Channel channel, const QString& minutes) {
 
 CommandOutcome Standby(StationModel model, int unit, Channel channel, const QString& temperature,
                        const QString& delayMinutes) {
-    if (!TemperatureRange(model, unit).Contains(FieldValue(temperature))) {
+    if (!TemperatureRange(model, unit).Contains(TypedValue(temperature))) {
         return CommandOutcome::Refuse(SpecOf(model).rangeMessage, InputField::StandbyTemperature);
     }
-    if (!kDelayMinutes.Contains(FieldValue(delayMinutes))) {
+    if (!kDelayMinutes.Contains(TypedValue(delayMinutes))) {
         return CommandOutcome::Refuse(kDelayMessage, InputField::StandbyDelay);
     }
     if (temperature.isEmpty() || delayMinutes.isEmpty()) {
@@ -162,7 +162,7 @@ CommandOutcome Standby(StationModel model, int unit, Channel channel, const QStr
 }
 
 CommandOutcome TimingWork(const QString& seconds) {
-    const int v = FieldValue(seconds);
+    const int v = TypedValue(seconds);
     if (v != 0 && !kTimingSeconds.Contains(v)) {
         return CommandOutcome::Refuse(kTimingMessage, InputField::TimingWork);
     }
@@ -176,7 +176,7 @@ CommandOutcome Shortcuts(StationModel model, int unit, Channel channel,
                          const std::array<QString, 3>& temperatures) {
     const ValueRange range = TemperatureRange(model, unit);
     for (int k = 0; k < 3; ++k) {
-        if (!range.Contains(FieldValue(temperatures[k]))) {
+        if (!range.Contains(TypedValue(temperatures[k]))) {
             return CommandOutcome::Refuse(SpecOf(model).rangeMessage,
                                           InputField::ShortcutTemperature, k);
         }
@@ -189,13 +189,13 @@ CommandOutcome HotAirShortcuts(int unit, const std::array<QString, 3>& temperatu
                                const std::array<QString, 3>& airFlows) {
     const ValueRange range = TemperatureRange(StationModel::Ri7640, unit);
     for (int k = 0; k < 3; ++k) {
-        if (!range.Contains(FieldValue(temperatures[k]))) {
+        if (!range.Contains(TypedValue(temperatures[k]))) {
             return CommandOutcome::Refuse(SpecOf(StationModel::Ri7640).rangeMessage,
                                           InputField::ShortcutTemperature, k);
         }
     }
     for (int k = 0; k < 3; ++k) {
-        if (!kAirPercent.Contains(FieldValue(airFlows[k]))) {
+        if (!kAirPercent.Contains(TypedValue(airFlows[k]))) {
             return CommandOutcome::Refuse(kAirMessage, InputField::ShortcutAir, k);
         }
     }
@@ -206,11 +206,11 @@ CommandOutcome HotAirShortcuts(int unit, const std::array<QString, 3>& temperatu
 CommandOutcome TemperatureLimits(StationModel model, int unit, Channel channel,
                                  const QString& lower, const QString& upper) {
     const ValueRange range = TemperatureRange(model, unit);
-    const int l = FieldValue(lower);
+    const int l = TypedValue(lower);
     if (!range.Contains(l)) {
         return CommandOutcome::Refuse(SpecOf(model).rangeMessage, InputField::LowerLimit);
     }
-    const int u = FieldValue(upper);
+    const int u = TypedValue(upper);
     if (!range.Contains(u)) {
         return CommandOutcome::Refuse(SpecOf(model).rangeMessage, InputField::UpperLimit);
     }
@@ -226,7 +226,7 @@ CommandOutcome TemperatureLimits(StationModel model, int unit, Channel channel,
 ProfileCheck CheckProfile(int unit, const QString& count, const std::array<ProfileRowText, 9>& rows,
                           ProfileUse use) {
     ProfileCheck check;
-    const int n = FieldValue(count);
+    const int n = TypedValue(count);
     if (!kProfilePoints.Contains(n)) {
         check.refusal = CommandOutcome::Refuse(
             use == ProfileUse::Write ? kPointCountMessage : QString(), InputField::PointCount);
@@ -235,8 +235,8 @@ ProfileCheck CheckProfile(int unit, const QString& count, const std::array<Profi
     const ValueRange range = TemperatureRange(StationModel::Ri7640, unit);
     int total = 0;
     for (int k = 0; k < n; ++k) {
-        ProfilePoint p{FieldValue(rows[k].time), FieldValue(rows[k].temperature),
-                       FieldValue(rows[k].air)};
+        ProfilePoint p{TypedValue(rows[k].time), TypedValue(rows[k].temperature),
+                       TypedValue(rows[k].air)};
         if (p.temperature != 0 && !range.Contains(p.temperature)) {
             check.refusal =
                 CommandOutcome::Refuse(kPointTemperatureMessage, InputField::PointTemperature, k);

@@ -1,6 +1,9 @@
 #include "field_value.h"
 
+#include <algorithm>
 #include <limits>
+
+#include "command_text.h"
 
 int FieldValue(const QString& text) {
     qsizetype i = 0;
@@ -27,4 +30,13 @@ int FieldValue(const QString& text) {
     }
     return value < -std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
                                                     : static_cast<int>(-value);
+}
+
+bool IsPrintableAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return IsCommandCharacter(c.unicode()); });
+}
+
+int TypedValue(const QString& text) {
+    return IsPrintableAscii(text) ? FieldValue(text) : std::numeric_limits<int>::min();
 }

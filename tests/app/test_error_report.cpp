@@ -77,6 +77,25 @@ TEST_F(ErrorLog, LastLineWithoutLineEndCounts) {
     EXPECT_TRUE(QFileInfo::exists(report_.path() + QStringLiteral("_2019-11-02_13-45-21")));
 }
 
+TEST_F(ErrorLog, KeepsCountingItsOwnLinesAndRecountsALogChangedByOthers) {
+    const QString rotated = report_.path() + QStringLiteral("_2019-11-02_13-45-21");
+    FillLog(4998);
+    for (int i = 0; i < 3; ++i) {
+        report_.Write(QStringLiteral("counted"), QStringLiteral("ZR_ToolDlg"), i);
+    }
+    EXPECT_FALSE(QFileInfo::exists(rotated)) << "5001 lines: the next report rotates";
+    report_.Write(QStringLiteral("rotates"), QStringLiteral("ZR_ToolDlg"), 4);
+    ASSERT_TRUE(QFileInfo::exists(rotated));
+    EXPECT_EQ(ReadAll(rotated).count("\r\n"), 5001);
+    ASSERT_TRUE(QFile::remove(rotated));
+
+    // Someone else fills the log: the count this object kept no longer holds.
+    FillLog(5001);
+    report_.Write(QStringLiteral("rotates again"), QStringLiteral("ZR_ToolDlg"), 5);
+    EXPECT_TRUE(QFileInfo::exists(rotated));
+    EXPECT_EQ(ReadAll(report_.path()).count("\r\n"), 1);
+}
+
 TEST_F(ErrorLog, UnopenableLogIsDropped) {
     ErrorReport missing(dir_.path() + QStringLiteral("/no/such/folder"), clock_);
     missing.Write(QStringLiteral("lost"), QStringLiteral("ZR_ToolDlg"), 1);

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -26,9 +27,7 @@ class FileRunTest : public ConsoleTest {
         run.fileLoop = loop;
         run.fileRepeats = repeats;
         run.fileSending = true;
-        run.fileCommandIndex = 0;
-        core_->SubmitFileCommand(run.fileCommands.at(0), 1);
-        run.fileCommandIndex = 1;
+        core_->SubmitFileLine(0);
     }
 
     int stopCalls_ = 0;
@@ -167,6 +166,40 @@ TEST_F(FileRunTest, ListEmptiedWhileALineIsUnderWayEndsTheRun) {
     ASSERT_TRUE(RunEventsUntil([&] { return stopCalls_ > 0; }));
     EXPECT_EQ(core_->fileRun().fileCommandIndex, -1);
     EXPECT_TRUE(core_->messageLine().startsWith(QStringLiteral(" success\r\n")));
+}
+
+TEST_F(FileRunTest, RefusedLinesFailInTheMessageLineAndTheRunGoesOn) {
+    QStringList messages;
+    QObject::connect(core_.get(), &ConsoleCore::messageLineChanged,
+                     [&](const QString& text) { messages << text; });
+    const QString tooLong(194, QLatin1Char('C'));
+    // Line 0 refused too: Send must not wait for ever on it either.
+    StartRun({QStringLiteral("C1"), tooLong, QStringLiteral("C71\u0139\u0139\u0139"),
+              QStringLiteral("C1A"), QStringLiteral("END")},
+             true, 1);
+
+    ASSERT_TRUE(RunEventsUntil([&] { return stopCalls_ > 0; }));
+    Flush();
+    EXPECT_EQ(SentBeforeFlush(),
+              (std::vector<std::vector<uint8_t>>{Payload(0, "C1A"), Payload(0, "C1A")}))
+        << "two passes, each sending only the good line";
+    const QString refused = QStringLiteral(" refused: 3 to 193 printable ASCII characters\r\n");
+    EXPECT_EQ(messages.count(QStringLiteral("C1") + refused), 2);
+    EXPECT_EQ(messages.count(tooLong + refused), 2);
+    EXPECT_EQ(messages.count(QStringLiteral("C71\u0139\u0139\u0139") + refused), 2);
+}
+
+TEST_F(FileRunTest, EndlessRunOfRefusedLinesStaysStoppable) {
+    StartRun({QStringLiteral("C1"), QStringLiteral("END")}, true, -1);
+    // Each refusal comes back through the event loop, so a Stop gets its turn.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(core_->fileRun().fileSending);
+    core_->fileRun().fileSending = false;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(core_->fileRun().fileCommandIndex, -1);
+    EXPECT_TRUE(serial_.Sent().empty());
 }
 
 }  // namespace

@@ -91,6 +91,17 @@ TEST_F(ConsoleTest, TrimsBlanksAndPutsTheStationAddressFirst) {
     EXPECT_EQ(core_->SubmitCommand(QStringLiteral("   C1   "), 1), -1);
 }
 
+TEST_F(ConsoleTest, RefusesCharactersThatWouldGoOutAsOtherBytes) {
+    // U+0139 has the low byte '9'; a tab or a DEL is no command character either.
+    for (const QString& text : {QStringLiteral("C71\u0139\u0139\u0139"), QStringLiteral("C1\tF"),
+                                QStringLiteral("C1F\x7f1"), QStringLiteral("C5\u00e41")}) {
+        EXPECT_EQ(core_->SubmitCommand(text, 1), -1) << text.toStdString();
+        EXPECT_EQ(core_->SubmitFileCommand(text, 1), -1) << text.toStdString();
+    }
+    Flush();
+    EXPECT_TRUE(SentBeforeFlush().empty());
+}
+
 class SubmitClosed : public ConsoleTest,
                      public ::testing::WithParamInterface<std::tuple<SubmitOp, TransportKind>> {};
 

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+#include <string>
+
 #include "link_result.h"
 #include "scripted_station.h"
 
@@ -75,6 +78,21 @@ TEST_F(ZrCliTest, EveryCommandGetsItsLineAndOneFailureMakesTheExitOne) {
     EXPECT_EQ(station.Requests().size(), 5u);
 }
 
+TEST_F(ZrCliTest, ARefusalHasAnExitCodeOfItsOwn) {
+    station.AnswerWith(MakeReply(kStatusAck, "\x01P10"));
+    station.AnswerWith(MakeReply(kStatusAck, "\x01N51\x03"));
+    const CliRun refused = RunCli({"--serial", port(), "--address", "1", "C10", "C51999"});
+    EXPECT_EQ(refused.exitCode, 3) << refused.err.toStdString();
+    EXPECT_EQ(Lines(refused.out), (QStringList{"C10: 01 50 31 30 ", "C51999: 01 4E 35 31 03 "}));
+}
+
+TEST_F(ZrCliTest, ALinkFailureWeighsMoreThanARefusal) {
+    station.AnswerWith(MakeReply(kStatusAck, "\x01N51\x03"));
+    station.AnswerWith({kStatusNak});
+    const CliRun both = RunCli({"--serial", port(), "--address", "1", "C51999", "C10"});
+    EXPECT_EQ(both.exitCode, 1);
+}
+
 TEST_F(ZrCliTest, SilentStationTimesOut) {
     const CliRun run = RunCli({"--serial", port(), "--timeout", "1", "C10"});
     EXPECT_EQ(run.exitCode, 1);
@@ -93,29 +111,53 @@ TEST(ZrCliHelpTest, HelpDocumentsTheCommandLine) {
     const CliRun run = RunCli({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.startsWith("Usage: zr_cli --serial PATH"));
-    for (const char* word : {"--address", "--timeout", "read fail: NAK", "Exit status"}) {
+    for (const char* word : {"--address", "--timeout", "read fail: NAK", "Exit status", "  3  "}) {
         EXPECT_TRUE(run.out.contains(word)) << word;
     }
 }
 
-class ZrCliBadArgumentsTest : public ::testing::TestWithParam<QStringList> {};
+struct BadArguments {
+    const char* name;
+    QStringList arguments;
+    const char* says;  // what the error names
+};
+
+void PrintTo(const BadArguments& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ZrCliBadArgumentsTest : public ::testing::TestWithParam<BadArguments> {};
 
 TEST_P(ZrCliBadArgumentsTest, ExitsTwoWithTheUsage) {
-    const CliRun run = RunCli(GetParam());
+    const CliRun run = RunCli(GetParam().arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("Usage: zr_cli")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(GetParam().says)) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
 }
 
+const QString kNull = QStringLiteral("/dev/null");
+
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ZrCliBadArgumentsTest,
-    ::testing::Values(QStringList{}, QStringList{"C10"}, QStringList{"--serial", "/dev/null"},
-                      QStringList{"--serial"}, QStringList{"--serial", "/dev/null", "C1"},
-                      QStringList{"--serial", "/dev/null", QString(194, 'C')},
-                      QStringList{"--serial", "/dev/null", "--address", "256", "C10"},
-                      QStringList{"--serial", "/dev/null", "--address", "x", "C10"},
-                      QStringList{"--serial", "/dev/null", "--timeout", "0", "C10"},
-                      QStringList{"--serial", "/dev/null", "--speed", "9600", "C10"}));
+    ::testing::Values(
+        BadArguments{"Nothing", {}, "--serial PATH is required"},
+        BadArguments{"NoPort", {"C10"}, "--serial PATH is required"},
+        BadArguments{"NoCommand", {"--serial", kNull}, "no command given"},
+        BadArguments{"PortWithoutValue", {"--serial"}, "--serial needs a value"},
+        BadArguments{"TooShort", {"--serial", kNull, "C1"}, "3..193 characters"},
+        BadArguments{"TooLong", {"--serial", kNull, QString(194, 'C')}, "3..193 characters"},
+        // U+0139 would go out as '9' if only its low byte were sent.
+        BadArguments{"NotAscii",
+                     {"--serial", kNull, QStringLiteral("C71\u0139\u0139\u0139")},
+                     "printable ASCII"},
+        BadArguments{"AddressTooHigh", {"--serial", kNull, "--address", "256", "C10"}, "0..255"},
+        BadArguments{"AddressNotANumber", {"--serial", kNull, "--address", "x", "C10"}, "0..255"},
+        BadArguments{"TimeoutZero", {"--serial", kNull, "--timeout", "0", "C10"}, "1..3600"},
+        BadArguments{"UnknownOption",
+                     {"--serial", kNull, "--speed", "9600", "C10"},
+                     "unknown option --speed"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 

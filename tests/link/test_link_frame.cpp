@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <algorithm>
 #include <cstring>
@@ -79,6 +80,10 @@ struct SplitCase {
     int payloadLength;
     std::vector<int> pieces;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReplySplits : public ::testing::TestWithParam<SplitCase> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include "page_fixture.h"
 
 namespace {
@@ -92,6 +93,10 @@ struct OneKeyCase {
     const char* on;
     const char* off;
 };
+
+void PrintTo(const OneKeyCase& c, std::ostream* os) {
+    *os << c.button;
+}
 
 class OneKey : public HotAirPage, public ::testing::WithParamInterface<OneKeyCase> {};
 

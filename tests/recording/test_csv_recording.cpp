@@ -35,6 +35,31 @@ QByteArray ExpectedRow(int i) {
         .toLatin1();
 }
 
+// The error log names the line of the recorder's source that asked for the flush: the first
+// line holding `needle` after the one holding `function`.
+int RecorderSourceLine(const char* function, const char* needle) {
+    QFile source(QStringLiteral(ZR_RECORDER_SOURCE));
+    if (!source.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QList<QByteArray> lines = source.readAll().split('\n');
+    bool inFunction = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        inFunction = inFunction || lines[i].contains(function);
+        if (inFunction && lines[i].contains(needle)) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+QByteArray LoggedFlushFailure(const char* function, bool trailingBlank) {
+    const int line = RecorderSourceLine(function, "FlushSamples(");
+    EXPECT_GT(line, 0) << function;
+    return "ZR_ToolDlg (" + QByteArray::number(line) + ")open .csv file fail" +
+           (trailingBlank ? " " : "");
+}
+
 QByteArray ExpectedRows(int from, int count) {
     QByteArray rows;
     for (int i = from; i < from + count; ++i) {
@@ -152,7 +177,7 @@ TEST_F(CsvRecording, VanishedFolderLogsEverySampleAndDropsIt) {
     Feed(0, 100);
     ASSERT_TRUE(QDir(recordDir).removeRecursively());
 
-    const QByteArray fromSample = "ZR_ToolDlg (1836)open .csv file fail \r\n";
+    const QByteArray fromSample = LoggedFlushFailure("Recorder::RecordSample", true) + "\r\n";
     Feed(100, 1);
     EXPECT_EQ(Log().count(fromSample), 1);
     Feed(101, 3);
@@ -170,7 +195,7 @@ enum class StopBy { Untick, Close };
 
 struct VanishedStopCase {
     StopBy stop;
-    const char* logged;
+    const char* function;  // where the flush was asked for
     bool queuesEmptied;
 };
 
@@ -193,7 +218,7 @@ TEST_P(VanishedFolderStop, LogsWithoutTheTrailingBlankAndTheCallersLine) {
         recorder().FlushOnClose();
     }
     const QByteArray log = Log();
-    EXPECT_EQ(log.count(QByteArray(c.logged) + "\r\n"), 1) << log.constData();
+    EXPECT_EQ(log.count(LoggedFlushFailure(c.function, false) + "\r\n"), 1) << log.constData();
     EXPECT_EQ(log.count('\n'), 1) << log.constData();
     EXPECT_EQ(recorder().sampleQueue(0).IsEmpty(), c.queuesEmptied);
     EXPECT_EQ(recorder().timeQueue().IsEmpty(), c.queuesEmptied);
@@ -202,9 +227,9 @@ TEST_P(VanishedFolderStop, LogsWithoutTheTrailingBlankAndTheCallersLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, VanishedFolderStop,
-    ::testing::Values(
-        VanishedStopCase{StopBy::Untick, "ZR_ToolDlg (2573)open .csv file fail", true},
-        VanishedStopCase{StopBy::Close, "ZR_ToolDlg (2626)open .csv file fail", false}));
+    ::testing::Values(VanishedStopCase{StopBy::Untick, "Recorder::StopRecording", true},
+                      VanishedStopCase{StopBy::Close, "Recorder::FlushOnClose", false}),
+    [](const auto& info) { return info.param.stop == StopBy::Untick ? "Untick" : "Close"; });
 
 TEST_F(CsvRecording, FolderThatIsAFileStartsRecordingAndTheFlushReportsIt) {
     const QString notAFolder = temp.path() + QStringLiteral("/plain");
@@ -220,7 +245,7 @@ TEST_F(CsvRecording, FolderThatIsAFileStartsRecordingAndTheFlushReportsIt) {
 
     Feed(0, 2);
     recorder().OnSaveClicked(Qt::Unchecked, notAFolder);
-    EXPECT_EQ(Log().count("ZR_ToolDlg (2573)open .csv file fail\r\n"), 1);
+    EXPECT_EQ(Log().count(LoggedFlushFailure("Recorder::StopRecording", false) + "\r\n"), 1);
 }
 
 TEST_F(CsvRecording, TickingSaveTwiceInOneSecondAppendsASecondHeader) {

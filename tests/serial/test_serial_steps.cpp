@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <QStringList>
 #include <deque>
@@ -129,9 +130,16 @@ struct RxCase {
     int reports;
 };
 
+void PrintTo(const RxCase& c, std::ostream* os) {
+    for (const int n : c.notifications) {
+        *os << n << "_";
+    }
+    *os << "bytes";
+}
+
 class SerialRxTest : public ::testing::TestWithParam<RxCase> {};
 
-TEST_P(SerialRxTest, KeepsWhatFitsAndReportsEachOverflow) {
+TEST_P(SerialRxTest, KeepsWhatFitsAndReportsAnOverflowOnce) {
     FakePort port;
     port.open = true;
     QStringList reports;
@@ -151,7 +159,27 @@ INSTANTIATE_TEST_SUITE_P(Fills, SerialRxTest,
                          ::testing::Values(RxCase{{201}, 201, 0}, RxCase{{256}, 256, 0},
                                            RxCase{{250}, 250, 0}, RxCase{{257}, 256, 1},
                                            RxCase{{4096}, 256, 1}, RxCase{{100, 100, 100}, 256, 1},
-                                           RxCase{{300, 10}, 256, 2}, RxCase{{0}, 0, 0}));
+                                           RxCase{{300, 10, 10}, 256, 1}, RxCase{{0}, 0, 0}));
+
+TEST(SerialRxOverflow, IsReportedAgainOnlyAfterTheBufferWasEmptied) {
+    FakePort port;
+    port.open = true;
+    QStringList reports;
+    SerialTransport transport(port, [&](const QString& m) { reports << m; });
+    const auto flood = [&] {
+        port.chunks.push_back(std::vector<uint8_t>(300, 0x06));
+        transport.OnSerialRx();
+    };
+    flood();
+    flood();
+    EXPECT_EQ(reports.size(), 1);
+    uint8_t reply[LINK_PAYLOAD_MAX] = {};
+    int length = 0;
+    transport.Receive(reply, &length, 1);  // takes the buffer, whatever the reply's verdict
+    EXPECT_EQ(transport.PendingLength(), 0);
+    flood();
+    EXPECT_EQ(reports.size(), 2);
+}
 
 std::vector<uint8_t> Reply(const std::string& text) {
     std::vector<uint8_t> reply(text.size() + 6);

@@ -160,8 +160,10 @@ TEST_F(ParameterRefresh, TempeLockSendsOnClickOnlyAndFollowsTheStation) {
     EXPECT_EQ(console_.submitted.size(), 2u);
 }
 
-TEST_F(ParameterRefresh, HotAirShortcutSetStoresTheValuesBeforeTheReply) {
+TEST_F(ParameterRefresh, HotAirShortcutSetKeepsTheRecordUntilTheStationAccepts) {
     Open(StationModel::Ri7640, StationPage::TextSet);
+    const std::array<int, 3> reportedTemp = Record().hotShortcutTemp;
+    const std::array<int, 3> reportedAir = Record().hotShortcutAir;
     const std::vector<std::pair<const char*, const char*>> fields = {
         {"1_Tempe", "210"}, {"1_Air", "80"},    {"2_Tempe", "310"},
         {"2_Air", "50"},    {"3_Tempe", "410"}, {"3_Air", "45"}};
@@ -170,12 +172,23 @@ TEST_F(ParameterRefresh, HotAirShortcutSetStoresTheValuesBeforeTheReply) {
     }
 
     Click("button_ShortCut_Set");
-
     EXPECT_EQ(console_.Texts(), QStringList{"CB3455080410310210"});
+    EXPECT_EQ(Record().hotShortcutTemp, reportedTemp) << "nothing is known before the reply";
+    EXPECT_EQ(Record().hotShortcutAir, reportedAir);
+
+    // The station refuses: the record stays as the station last reported it.
+    std::vector<uint8_t> refused = Positive("B3", flags_, {0x03});
+    refused[1] = 'N';
+    Feed(refused);
+    EXPECT_EQ(Record().hotShortcutTemp, reportedTemp);
+    EXPECT_EQ(Record().hotShortcutAir, reportedAir);
+
+    // The station accepts and echoes what it stored: air 3, 2, 1, then temperatures 3, 2, 1.
+    Feed(Positive("B3", flags_, Text("455080410310210")));
     EXPECT_EQ(Record().hotShortcutTemp, (std::array<int, 3>{210, 310, 410}));
     EXPECT_EQ(Record().hotShortcutAir, (std::array<int, 3>{80, 50, 45}));
 
-    // A refused shortcut changes nothing in the record.
+    // A refused input changes nothing either.
     Type("2_Air", "100");
     Type("1_Tempe", "250");
     Click("button_ShortCut_Set");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "command_sequences.h"
+#include "model_name.h"
 
 namespace {
 
@@ -10,6 +12,10 @@ struct ToolbarCase {
     const char* first;
     QStringList followUps;
 };
+
+void PrintTo(const ToolbarCase& c, std::ostream* os) {
+    *os << ModelName(c.model) << "_button" << c.button;
+}
 
 class ToolbarSequences : public ::testing::TestWithParam<ToolbarCase> {};
 

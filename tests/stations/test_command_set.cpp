@@ -9,6 +9,8 @@
 #include "command_set.h"
 #include "field_value.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Kind = CommandOutcome::Kind;
@@ -208,6 +210,42 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UpperOutOfRange",
              [] { return TemperatureLimits(D3420, C, Channel::One, "150", "481"); }, Kind::Refuse,
              k3420Range, InputField::UpperLimit}),
+    CaseName);
+
+// Characters beyond ASCII would go out as their low byte: U+0139 as '9', so "\u0139\u0139\u0139"
+// would pass as 999 or 0 before. Each is refused with the field's range message.
+INSTANTIATE_TEST_SUITE_P(
+    NonAscii, CommandFamily,
+    ::testing::Values(
+        Case{"ShutdownDelay", [] { return ShutdownDelay(Channel::One, u"\u0139\u0139\u0139"_s); },
+             Kind::Refuse, "input error [000-120min]", InputField::ShutdownDelay},
+        Case{"OffsetWithDigits", [] { return TemperatureOffset(C, Channel::One, u"01\u00b2"_s); },
+             Kind::Refuse, "input error[-50 50]", InputField::Offset},
+        Case{"Timing", [] { return TimingWork(u"\u0130\u0130\u0130"_s); }, Kind::Refuse,
+             "input error [000, 010-900S]", InputField::TimingWork},
+        Case{"ControlCharacter", [] { return TimingWork(u"010\t"_s); }, Kind::Refuse,
+             "input error [000, 010-900S]", InputField::TimingWork},
+        Case{"StandbyDelay",
+             [] { return Standby(D3420, C, Channel::One, "200", u"\u0130\u0130"_s); }, Kind::Refuse,
+             "input error [000-120min]", InputField::StandbyDelay},
+        Case{"ShortcutSecond",
+             [] {
+                 return Shortcuts(D3420, C, Channel::One, {"160", u"2\u01300"_s, "350"});
+             },
+             Kind::Refuse, k3420Range, InputField::ShortcutTemperature, 1},
+        Case{"HotAirShortcutAir",
+             [] {
+                 return HotAirShortcuts(C, {"200", "300", "400"}, {"80", "50", u"\u0135\u0130"_s});
+             },
+             Kind::Refuse, "input error [25-99]", InputField::ShortcutAir, 2},
+        Case{"LimitLower",
+             [] {
+                 return TemperatureLimits(D3420, C, Channel::One, u"\u0132\u0130\u0130"_s, "450");
+             },
+             Kind::Refuse, k3420Range, InputField::LowerLimit},
+        Case{"SetTemperature",
+             [] { return SetTemperature(D3420, C, Channel::One, u"\u0133\u0135\u0130"_s, 0, 0); },
+             Kind::Refuse, k3420Range, InputField::SetTemperature}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(

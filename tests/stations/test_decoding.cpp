@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <numeric>
 
 #include "decoding.h"
 #include "fake_console.h"
+#include "model_name.h"
 #include "profile_series.h"
 #include "reply_builder.h"
 
@@ -154,6 +156,10 @@ struct NoticeCase {
     std::vector<ShownMessage> shown;
 };
 
+void PrintTo(const NoticeCase& c, std::ostream* os) {
+    *os << ModelName(c.model) << "_" << c.group << c.sub;
+}
+
 class Notices : public ::testing::TestWithParam<NoticeCase> {};
 
 TEST_P(Notices, ShownForTheReply) {
@@ -243,6 +249,10 @@ struct ErrorCase {
     const char* text;
     int seconds;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << ModelName(c.model) << "_code" << c.code;
+}
 
 class ReplyErrors : public ::testing::TestWithParam<ErrorCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "reply_tables.h"
 #include "status_display.h"
@@ -54,6 +55,10 @@ struct RunStateCase {
     int runState;
     const char* shown;
 };
+
+void PrintTo(const RunStateCase& c, std::ostream* os) {
+    *os << "on" << c.channelOn << "_state" << c.runState;
+}
 
 class RunStatusText : public OperationStatus, public ::testing::WithParamInterface<RunStateCase> {};
 

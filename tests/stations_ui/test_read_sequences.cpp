@@ -6,6 +6,11 @@
 
 #include "containers.h"
 
+// Names the model in test output instead of dumping its bytes.
+static void PrintTo(StationModel model, std::ostream* os) {
+    *os << ModelName(model);
+}
+
 namespace {
 
 // What one toolbar button reads, with the port open and no sequence pending.

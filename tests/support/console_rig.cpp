@@ -62,9 +62,15 @@ ConsoleRig::ConsoleRig(int modelNumber, std::vector<int> addresses)
 }
 
 ConsoleRig::~ConsoleRig() {
-    console_->OnClose();
-    console_.reset();
+    if (console_) {
+        console_->OnClose();
+        console_.reset();
+    }
     server_->Stop();
+}
+
+void ConsoleRig::DestroyWithoutClose() {
+    console_.reset();
 }
 
 bool ConsoleRig::Open() {

@@ -30,6 +30,8 @@ class ConsoleRig {
     ~ConsoleRig();
 
     CZR_ToolDlg& console() { return *console_; }
+    // Destroys the console as a signal or a crash path would, without its close steps.
+    void DestroyWithoutClose();
     SimBus& bus() { return *bus_; }
     RecordingPrompts& prompts() { return prompts_; }
     QString folder() const { return dir_.path(); }
