@@ -398,21 +398,43 @@ TEST_F(ProfileEditor, DeleteEmptiesTheRecordAndTheGridAfterTheReply) {
     }
 }
 
-TEST_F(ProfileEditor, PreviewRescalesToTheTotalAndDrawsTheGridInRed) {
-    FillGrid("2", {{100, 200, 50}, {200, 300, 60}});
-    Click("button_Preview");
+// A profile of 300 s, from the station's reply or previewed from the grid: the time axis
+// runs 0 .. 300 and the profile is red from (0 s, 100) on.
+class ProfileEditorCurve : public ProfileEditor, public ::testing::WithParamInterface<bool> {};
 
-    EXPECT_TRUE(console_.sent.isEmpty());
-    EXPECT_EQ(console_.curve.timeSpan(), 300);
+TEST_P(ProfileEditorCurve, RescalesTheTimeAxisToTheTotalAndDrawsInRed) {
+    if (GetParam()) {
+        FillGrid("2", {{100, 200, 50}, {200, 300, 60}});
+        Click("button_Preview");
+        EXPECT_TRUE(console_.sent.isEmpty());
+        EXPECT_EQ(Record().profileTotalTime, 0);  // the record stays the station's
+    } else {
+        Feed(ProfileReply(6, {{100, 200, 50}, {200, 300, 60}}));
+    }
     EXPECT_EQ(TextOf("value_TotalTime"), "300 S");
-    const QImage& image = console_.curve.image();
+    const CurveSurface& curve = console_.curve;
+    EXPECT_EQ(curve.timeSpan(), 300);
+    QStringList timeLabels;
+    for (const CurveSurface::GridLabel& label : curve.GridLabels()) {
+        if (label.topLeft.y() == curve.gridBottom() + 5) {
+            timeLabels << label.text;
+        }
+    }
+    EXPECT_EQ(timeLabels, (QStringList{"0", "30", "60", "90", "120", "150", "180", "210", "240",
+                                       "270", "300", " Sec"}));
+    const QImage& image = curve.image();
     const QRgb red = qRgb(255, 0, 0);
     // (0 s, 100) -> (50, 350); (100 s, 200) -> (183, 270); (300 s, 300) -> (450, 190).
     EXPECT_EQ(image.pixel(50, 350), red);
     EXPECT_EQ(image.pixel(183, 270), red);
     EXPECT_EQ(image.pixel(450, 190), red);
-    EXPECT_TRUE(Record().profileTotalTime == 0);  // the record is the station's, not the grid's
+    EXPECT_NE(image.pixel(50, 430), red);  // not from 0
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, ProfileEditorCurve, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Preview" : "ProfileReply");
+                         });
 
 TEST_F(ProfileEditor, PreviewOfATotalOfZeroKeepsTheScale) {
     FillGrid("1", {{0, 0, 50}});
