@@ -5,10 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target zr_console_snapshot
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target zr_console_snapshot render_profile_pages
 mkdir -p docs/screenshots
 export QT_QPA_PLATFORM=offscreen
 "$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console.png --model 0 --seconds 40
 "$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console_7640_text.png --model 1 --seconds 15
 "$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console_3480_text_set.png --model 0 --page 2 --seconds 5
 "$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console_7640_sys_set.png --model 1 --page 2 --seconds 5
+# The 7640 profile editor and runner, a profile written, read, previewed and run (about a minute).
+"$BUILD_DIR/tests/profile_pages/render_profile_pages" docs/screenshots

@@ -1,6 +1,7 @@
 #include "page_controls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,14 @@ QCheckBox* MakeCheckBox(const QString& caption, int controlId, QWidget* parent) 
 
 QRadioButton* MakeRadio(const QString& caption, int controlId, QWidget* parent) {
     return Named(new QRadioButton(caption, parent), QStringLiteral("radio"), caption, controlId);
+}
+
+QComboBox* MakeDropDown(const QString& accessibleName, int controlId, const QStringList& items,
+                        QWidget* parent) {
+    auto* list = Named(new QComboBox(parent), QStringLiteral("list"), accessibleName, controlId);
+    list->addItems(items);
+    list->setCurrentIndex(items.isEmpty() ? -1 : 0);
+    return list;
 }
 
 QLabel* MakeValueText(const QString& label, int controlId, QWidget* parent) {

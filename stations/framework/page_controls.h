@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -8,6 +9,7 @@
 
 class IConsoleServices;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -32,6 +34,9 @@ QPushButton* MakeButton(const QString& caption, const QString& purpose, int cont
                         QWidget* parent);
 QCheckBox* MakeCheckBox(const QString& caption, int controlId, QWidget* parent);
 QRadioButton* MakeRadio(const QString& caption, int controlId, QWidget* parent);
+// A drop-down list holding `items`, the first one selected.
+QComboBox* MakeDropDown(const QString& accessibleName, int controlId, const QStringList& items,
+                        QWidget* parent);
 // A read-only text showing a station value; `label` is the caption beside it.
 QLabel* MakeValueText(const QString& label, int controlId, QWidget* parent);
 // Shows `value` and lets a screen reader read it out.

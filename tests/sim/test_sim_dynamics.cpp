@@ -125,6 +125,19 @@ TEST_F(SimDynamicsTest, RunNeedsProfileModeAndStopsWithC33) {
     EXPECT_EQ(Word(Ask("C1H"), 11), 50);  // stopped where it was
 }
 
+TEST_F(SimDynamicsTest, DeletingTheRunningProfileEndsTheRun) {
+    ASSERT_TRUE(bus_.AddStation(7640, 1));
+    Ask("C441");
+    Ask("CD101");
+    Ask("C23");
+    Wait(5);
+    EXPECT_EQ(Ask("CE1010" + std::string(72, '0')).at(1), 'P');
+    Wait(5);
+    const SimBytes status = Ask("C1H");
+    EXPECT_EQ(status.at(5), 0x00);    // hot air off
+    EXPECT_EQ(Word(status, 11), 50);  // the run stopped where it was deleted
+}
+
 TEST_F(SimDynamicsTest, TimingWorkSwitchesTheHotAirOff) {
     ASSERT_TRUE(bus_.AddStation(7640, 1));
     Ask("CA3010");

@@ -1,0 +1,92 @@
+#include "profile_editor.h"
+
+#include "console_services.h"
+#include "curve_calls.h"
+#include "model_table.h"
+#include "profile_series.h"
+#include "station_record.h"
+
+namespace {
+
+constexpr int kNoticeSeconds = 5;
+
+QString TotalText(int seconds) {
+    return QString::asprintf("%03d S", seconds);
+}
+
+}  // namespace
+
+EditorGrid EditorGridOf(const StationRecord& r) {
+    EditorGrid g;
+    if (r.profileNumber > 0) {
+        g.selectIndex = r.profileNumber - 1;
+    }
+    g.pointCount = QString::number(r.profilePointCount);
+    g.totalTime = TotalText(r.profileTotalTime);
+    g.tempeTitle = r.unit == 1 ? QStringLiteral("Tempe F") : QStringLiteral("Tempe C");
+    for (size_t k = 0; k < g.rows.size(); ++k) {
+        g.rows[k].temperature = QString::asprintf("%03d", r.profileTemp[k]);
+        g.rows[k].air = QString::asprintf("%02d", r.profileAir[k]);
+        g.rows[k].time = QString::asprintf("%03d", r.profileTime[k]);
+    }
+    return g;
+}
+
+CommandOutcome WriteProfileFromGrid(StationRecord& r, int number, const QString& count,
+                                    const std::array<ProfileRowText, 9>& rows) {
+    const ProfileCheck check = CheckProfile(r.unit, count, rows, ProfileUse::Write);
+    if (!check.Ok()) {
+        return check.refusal;
+    }
+    for (size_t k = 0; k < check.points.size(); ++k) {
+        r.profileTime[k] = check.points[k].time;
+        r.profileTemp[k] = check.points[k].temperature;
+        r.profileAir[k] = check.points[k].air;
+    }
+    r.profilePointCount = check.count;
+    r.profileTotalTime = check.totalTime;
+    return CommandOutcome::Send(ProfileWriteCommand(number, check));
+}
+
+QString DeleteProfileInRecord(StationRecord& r, int number) {
+    r.profileTime.fill(0);
+    r.profileTemp.fill(0);
+    r.profileAir.fill(0);
+    r.profilePointCount = 0;
+    r.profileTotalTime = 0;
+    return ProfileDeleteCommand(number);
+}
+
+PreviewOutcome PreviewProfile(std::optional<int> selected, int unit, const QString& count,
+                              const std::array<ProfileRowText, 9>& rows, CurveCalls& curve,
+                              IConsoleServices& console) {
+    PreviewOutcome out;
+    curve.DrawGrid();
+    curve.Invalidate();
+    if (!selected) {
+        return out;
+    }
+    const ProfileCheck check = CheckProfile(unit, count, rows, ProfileUse::Preview);
+    if (!check.Ok()) {
+        out.refusal = check.refusal;
+        return out;
+    }
+    // A total of 0 keeps the scale it had.
+    if (check.totalTime >= 1 && check.totalTime <= kProfileTotalSeconds) {
+        if (curve.SetScale(unit, check.totalTime) != 0) {
+            console.ShowMessage(QStringLiteral("set xy error"), kNoticeSeconds);
+        }
+        out.totalTime = TotalText(check.totalTime);
+    }
+    std::array<int, 9> times{};
+    std::array<int, 9> temps{};
+    for (size_t k = 0; k < check.points.size(); ++k) {
+        times[k] = check.points[k].time;
+        temps[k] = check.points[k].temperature;
+    }
+    const ProfileSeries s = BuildProfileSeries(times.data(), temps.data(), check.count);
+    curve.DrawSeries(kProfileColour, s.times.data(), s.temps.data(),
+                     static_cast<unsigned>(s.times.size()), 1);
+    curve.Invalidate();
+    return out;
+}

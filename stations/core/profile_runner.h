@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class IConsoleServices;
+struct StationRecord;
+struct StationState;
+
+// Timer 1 of the profile runner: a run status query is due while the page polls, the port is
+// open and no sequence is pending.
+bool RunnerPollDue(const StationState& state, int pollingEnabled);
+
+// The runner's list chose profile `number`: CD1 now, then CD2 and CD1 as each is acknowledged.
+// The profile counts as drawn, so its run status does not read it once more.
+void ChooseRunnerProfile(StationState& state, IConsoleServices& console, int number);
+
+// "Run": refused with a notice while the hot air works; else C23 now and, with a chosen
+// profile, C23 and its read as follow-ups.
+void RunRunnerProfile(StationState& state, IConsoleServices& console, std::optional<int> number);
+
+// "Stop": C33 now and once more as a follow-up.
+void StopRunnerProfile(StationState& state, IConsoleServices& console);
+
+// What the runner shows. Taking it clears profileChanged when the list is to follow the
+// station's profile.
+struct RunnerDisplay {
+    QString profileNumber;
+    int selectIndex = -1;  // list entry to select; -1 leaves the list alone
+    QString temperature;
+    QString air;
+    QString totalTime;
+};
+RunnerDisplay TakeRunnerDisplay(StationRecord& record);
