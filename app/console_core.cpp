@@ -1,5 +1,6 @@
 #include "console_core.h"
 
+#include <QDateTime>
 #include <QMetaObject>
 #include <algorithm>
 #include <mutex>
@@ -22,6 +23,24 @@ QString FileStatusText(const QString& line, LinkResult result) {
     }
     const LinkResult shown = HasOwnFailLine(result) ? result : link_result::kBusy;
     return line + QLatin1Char(' ') + ReadFailText(shown) + QStringLiteral("\r\n");
+}
+
+ExchangeRecord BroadcastRecord(const std::array<uint8_t, LINK_PAYLOAD_MAX>& payload, int length,
+                               int result, std::chrono::steady_clock::time_point started) {
+    ExchangeRecord record;
+    record.startedMs = QDateTime::currentMSecsSinceEpoch();
+    record.roundTripUs =
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - started)
+                                  .count());
+    record.result = result;
+    record.kind = TransportKind::EthernetUdp;
+    record.origin = ExchangeRecord::Origin::Broadcast;
+    record.address = payload[0];
+    const int kept = std::clamp(length, 0, ExchangeRecord::kBytesKept);
+    record.requestLength = static_cast<uint8_t>(std::clamp(length, 0, 255));
+    std::copy_n(payload.begin(), kept, record.request.begin());
+    return record;
 }
 
 QString HexBytes(const uint8_t* bytes, int count) {
@@ -57,6 +76,7 @@ bool ConsoleCore::Start() {
         *request_, transports_,
         [handoff](const LinkResultMessage& message) { handoff->Deliver(message); });
     worker_->SetRangeStepPause(rangeStepPause_);
+    worker_->SetExchangeObserver(exchangeObserver_);
     if (!worker_->Start()) {
         worker_.reset();
         handoff_.reset();
@@ -79,6 +99,13 @@ bool ConsoleCore::Stop(std::chrono::milliseconds bound) {
     worker_.reset();
     handoff_.reset();
     return true;
+}
+
+void ConsoleCore::SetExchangeObserver(IExchangeObserver* observer) {
+    exchangeObserver_ = observer;
+    if (worker_) {
+        worker_->SetExchangeObserver(observer);
+    }
 }
 
 bool ConsoleCore::IsWorkerRunning() const {
@@ -176,7 +203,12 @@ int ConsoleCore::Broadcast() {
     if (!sendBroadcast_) {
         return link_result::kTimeout;
     }
-    return sendBroadcast_(payload.data(), length);
+    const auto started = std::chrono::steady_clock::now();
+    const int result = sendBroadcast_(payload.data(), length);
+    if (exchangeObserver_) {
+        exchangeObserver_->OnExchange(BroadcastRecord(payload, length, result, started));
+    }
+    return result;
 }
 
 bool ConsoleCore::PostToWorker(int message) {

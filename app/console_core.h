@@ -45,6 +45,9 @@ class ConsoleCore : public QObject {
     bool IsWorkerRunning() const;
     // Pause between the addresses of a range; applies to the running worker and later ones.
     void SetRangeStepPause(std::chrono::milliseconds pause);
+    // Told of every exchange and broadcast; applies to the running worker and later ones.
+    // The observer outlives this object.
+    void SetExchangeObserver(IExchangeObserver* observer);
 
     // Return 0 queued, -1 length out of range after trimming (or a character that is not
     // printable ASCII), -2 no open connection;
@@ -139,6 +142,7 @@ class ConsoleCore : public QObject {
     std::unique_ptr<ResultHandoff> handoff_;
     std::unique_ptr<LinkWorker> worker_;
     std::chrono::milliseconds rangeStepPause_{100};
+    IExchangeObserver* exchangeObserver_ = nullptr;
 
     TransportKind transportKind_ = TransportKind::Rs232;
     bool isOpen_ = false;

@@ -148,17 +148,51 @@ void LinkWorker::DoSingle(const LinkRequestCopy& copy, int doneMessage) {
     std::array<uint8_t, LINK_PAYLOAD_MAX> buffer{};
     const int n = ClampLength(copy.requestLength);
     std::copy_n(copy.requestBytes.begin(), n, buffer.begin());
+    const auto origin = doneMessage == WM_LINK_DELAYED_DONE ? ExchangeRecord::Origin::File
+                                                            : ExchangeRecord::Origin::Single;
+    bool sendFailed = false;
+    const LinkResult r = Exchange(copy, buffer.data(), n, copy.timeoutSeconds, origin, &sendFailed);
+    Report({doneMessage, r, sendFailed ? kSendFailed : kReceiveRan});
+}
 
-    LinkResult r = Send(copy.transportKind, buffer.data(), n, copy.timeoutSeconds);
-    if (r < 0) {
-        Report({doneMessage, r, kSendFailed});
-        return;
-    }
-    buffer.fill(0);
+LinkResult LinkWorker::Exchange(const LinkRequestCopy& copy, uint8_t* request, int n,
+                                int receiveTimeout, ExchangeRecord::Origin origin,
+                                bool* sendFailed) {
+    IExchangeObserver* observer = observer_.load();
+    const auto started = std::chrono::steady_clock::now();
+    const auto startedWall = std::chrono::system_clock::now();
+
+    std::array<uint8_t, LINK_PAYLOAD_MAX> reply{};
     int length = 0;
-    r = Receive(copy.transportKind, buffer.data(), &length, copy.timeoutSeconds);
-    StoreReply(buffer.data(), r < 0 ? 0 : length);
-    Report({doneMessage, r, kReceiveRan});
+    LinkResult r = Send(copy.transportKind, request, n, copy.timeoutSeconds);
+    *sendFailed = r < 0;
+    if (r >= 0) {
+        r = Receive(copy.transportKind, reply.data(), &length, receiveTimeout);
+        StoreReply(reply.data(), r < 0 ? 0 : length);
+    }
+
+    if (observer) {
+        ExchangeRecord record;
+        record.startedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(startedWall.time_since_epoch())
+                .count();
+        record.roundTripUs =
+            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - started)
+                                      .count());
+        record.result = r;
+        record.kind = copy.transportKind;
+        record.origin = origin;
+        record.address = n > 0 ? request[0] : 0;
+        record.requestLength = static_cast<uint8_t>(n);
+        std::copy_n(request, std::min(n, ExchangeRecord::kBytesKept), record.request.begin());
+        const int kept = r < 0 ? 0 : ClampLength(length);
+        record.replyLength = static_cast<uint8_t>(kept);
+        std::copy_n(reply.begin(), std::min(kept, ExchangeRecord::kBytesKept),
+                    record.reply.begin());
+        observer->OnExchange(record);
+    }
+    return r;
 }
 
 void LinkWorker::DoDelayed(const LinkRequestCopy& copy) {
@@ -171,7 +205,6 @@ void LinkWorker::DoDelayed(const LinkRequestCopy& copy) {
 
 void LinkWorker::DoRange(const LinkRequestCopy& copy) {
     std::array<uint8_t, LINK_PAYLOAD_MAX> request{};
-    std::array<uint8_t, LINK_PAYLOAD_MAX> reply{};
     const int n = ClampLength(copy.requestLength);
     std::copy_n(copy.requestBytes.begin(), n, request.begin());
 
@@ -180,13 +213,9 @@ void LinkWorker::DoRange(const LinkRequestCopy& copy) {
     // An int counter, so that a range ending at 255 ends instead of wrapping to 0.
     for (int address = first; address <= last; ++address) {
         request[0] = static_cast<uint8_t>(address);
-        LinkResult r = Send(copy.transportKind, request.data(), n, copy.timeoutSeconds);
-        if (r >= 0) {
-            reply.fill(0);
-            int length = 0;
-            r = Receive(copy.transportKind, reply.data(), &length, kRangeReceiveTimeoutSeconds);
-            StoreReply(reply.data(), r < 0 ? 0 : length);
-        }
+        bool sendFailed = false;
+        const LinkResult r = Exchange(copy, request.data(), n, kRangeReceiveTimeoutSeconds,
+                                      ExchangeRecord::Origin::Range, &sendFailed);
         Report({WM_LINK_RANGE_STEP, r, address});
         if (!PauseUnlessStopped(rangeStepPause_.load())) {
             return;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "exchange_record.h"
 #include "link_request.h"
 #include "transport.h"
 
@@ -61,6 +62,9 @@ class LinkWorker {
     bool WaitForEnd(std::chrono::milliseconds bound);
     bool IsRunning() const { return running_; }
 
+    // Told of every exchange from now on; nullptr for none. The observer outlives the worker.
+    void SetExchangeObserver(IExchangeObserver* observer) { observer_ = observer; }
+
     // Pause between the addresses of a range (100 ms); shortened by tests.
     void SetRangeStepPause(std::chrono::milliseconds pause) { rangeStepPause_ = pause; }
 
@@ -72,6 +76,9 @@ class LinkWorker {
 
     void Run();
     void DoSingle(const LinkRequestCopy& copy, int doneMessage);
+    // Send and receive of one address; the reply goes to the shared record.
+    LinkResult Exchange(const LinkRequestCopy& copy, uint8_t* request, int n, int receiveTimeout,
+                        ExchangeRecord::Origin origin, bool* sendFailed);
     void DoDelayed(const LinkRequestCopy& copy);
     void DoRange(const LinkRequestCopy& copy);
     ITransport* TransportFor(TransportKind kind) const;
@@ -97,4 +104,5 @@ class LinkWorker {
     std::mutex endLock_;
     std::condition_variable endCv_;
     std::atomic<std::chrono::milliseconds> rangeStepPause_{std::chrono::milliseconds(100)};
+    std::atomic<IExchangeObserver*> observer_{nullptr};
 };

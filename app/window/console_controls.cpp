@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -152,9 +153,17 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     right->addWidget(cmdFile);
     right->addStretch();
 
-    auto* top = new QHBoxLayout(dialog);
+    body = Named(new QWidget(dialog), QStringLiteral("body"));
+    auto* top = new QHBoxLayout(body);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addLayout(left, 1);
     top->addLayout(right);
+    splitter = Named(new QSplitter(Qt::Vertical, dialog), QStringLiteral("splitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(body);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->addWidget(splitter);
+    connectionRow = connection;
 }
 
 void SetCaption(QAbstractButton* button, const QString& caption) {

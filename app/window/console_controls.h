@@ -10,6 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QHBoxLayout;
+class QSplitter;
 class QVBoxLayout;
 
 // Every control of the console window, created with its caption, object name and accessible
@@ -47,6 +49,12 @@ struct ConsoleControls {
     QPushButton* send = nullptr;        // 1289
     QLineEdit* interval = nullptr;      // 1290
     QLabel* ms = nullptr;
+
+    // The window's body, in a vertical splitter so that panels can be added below it, and the
+    // connection row, which takes extra buttons at its end.
+    QSplitter* splitter = nullptr;
+    QWidget* body = nullptr;
+    QHBoxLayout* connectionRow = nullptr;
 };
 
 // Changes a button's caption and, with it, the name a screen reader says.

@@ -32,6 +32,8 @@
 #include "serial_transport.h"
 #include "station_container.h"
 #include "temperature_curve.h"
+#include "traffic_log.h"
+#include "traffic_panel.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         *serialKit_, [this](const QString& message) { ReportError(message, __LINE__); });
     ConnectSerialTransport(*serialKit_, *serialTransport_);
 
+    trafficLog_ = std::make_unique<TrafficLog>(options_.trafficCapacity);
     core_ = std::make_unique<ConsoleCore>(
         ConsoleCore::Transports{serialTransport_.get(), nullptr, nullptr, nullptr});
     core_->SetRangeStepPause(options_.rangeStepPause);
@@ -94,6 +97,11 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         [this] { return controls_.openClose->text() == QStringLiteral("Close"); });
     core_->SetStopFileRun([this] { StopFileRun(); });
     progress_ = new RunProgressView(controls_.cmdFile, *core_);
+    core_->SetExchangeObserver(trafficLog_.get());
+    traffic_ = AttachTrafficPanel(
+        controls_, *trafficLog_,
+        [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
+        *prompts_);
 
     curve_ = new CTemperatureCurve(controls_.curveSlot);
     controls_.curveLayout->addWidget(curve_);

@@ -20,6 +20,8 @@ class ErrorReport;
 class IChildDlg;
 class Recorder;
 class RunProgressView;
+class TrafficLog;
+class TrafficPanel;
 class SerialPortKit;
 class SerialTransport;
 
@@ -34,6 +36,8 @@ struct ConsoleOptions {
     QList<QPair<QString, QString>> extraPorts;
     std::chrono::milliseconds stopBound{1000};
     std::chrono::milliseconds rangeStepPause{100};
+    // Exchanges the traffic monitor keeps.
+    int trafficCapacity = 10000;
     // Ends the process when the worker cannot be stopped; tests replace it.
     std::function<void()> killProcess;
 };
@@ -76,6 +80,7 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     ConsoleCore& core() { return *core_; }
     Recorder& recorder() { return *recorder_; }
     CTemperatureCurve* curve() { return curve_; }
+    TrafficPanel* traffic() { return traffic_; }
     CStationContainer* container(int index) const;
     IChildDlg* activeStation() const;
     const QString& moduleFolder() const { return moduleFolder_; }
@@ -115,9 +120,12 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::unique_ptr<ErrorReport> errorReport_;
     std::unique_ptr<SerialPortKit> serialKit_;
     std::unique_ptr<SerialTransport> serialTransport_;
+    // Before the core: the link worker reports to it until the worker has ended.
+    std::unique_ptr<TrafficLog> trafficLog_;
     std::unique_ptr<ConsoleCore> core_;
     CTemperatureCurve* curve_ = nullptr;   // child of the dialog
     RunProgressView* progress_ = nullptr;  // child of the command-file group
+    TrafficPanel* traffic_ = nullptr;      // child of the splitter
     bool curveReady_ = false;
     std::unique_ptr<Recorder> recorder_;
     std::array<CStationContainer*, 4> containers_{};  // children of the frame

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+#include "station_model.h"
+
+// A short reading of a reply payload (address, 'P' or 'N', the command's code, data) for the
+// traffic monitor: "status: ch1 260 C Heating", "refused 51: <the station's error text>",
+// "accepted 1F". Empty for what no decoder knows.
+QString ReplyMeaning(StationModel model, const uint8_t* payload, int length);

@@ -1,0 +1,308 @@
+#include "traffic_panel.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "console_controls.h"
+
+#include "prompts.h"
+
+namespace {
+
+constexpr int kPullIntervalMs = 250;
+
+const std::pair<const char*, ResultFilter> kResultChoices[] = {
+    {"any result", ResultFilter::Any}, {"answered", ResultFilter::Answered},
+    {"failed", ResultFilter::Failed},  {"time-out", ResultFilter::Timeout},
+    {"CRC error", ResultFilter::Crc},  {"NAK", ResultFilter::Nak},
+    {"BUSY", ResultFilter::Busy},
+};
+
+}  // namespace
+
+TrafficTableModel::TrafficTableModel(ModelOf model, int capacity, QObject* parent)
+    : QAbstractTableModel(parent),
+      model_(std::move(model)),
+      capacity_(static_cast<size_t>(std::max(capacity, 1))) {}
+
+void TrafficTableModel::Append(const std::vector<ExchangeRecord>& records) {
+    if (records.empty()) {
+        return;
+    }
+    const size_t room = capacity_ - std::min(capacity_, records_.size());
+    const size_t drop =
+        records.size() > room ? std::min(records.size() - room, records_.size()) : 0;
+    if (drop > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(drop) - 1);
+        records_.erase(records_.begin(), records_.begin() + static_cast<long>(drop));
+        rows_.erase(rows_.begin(), rows_.begin() + static_cast<long>(drop));
+        endRemoveRows();
+    }
+    // More new records than the table holds: only the last ones are kept.
+    const size_t skip = records.size() > capacity_ ? records.size() - capacity_ : 0;
+    const int first = static_cast<int>(records_.size());
+    beginInsertRows({}, first, first + static_cast<int>(records.size() - skip) - 1);
+    for (size_t i = skip; i < records.size(); ++i) {
+        records_.push_back(records[i]);
+        rows_.emplace_back();
+    }
+    endInsertRows();
+}
+
+void TrafficTableModel::Reset(const std::vector<ExchangeRecord>& records) {
+    beginResetModel();
+    records_.clear();
+    rows_.clear();
+    const size_t skip = records.size() > capacity_ ? records.size() - capacity_ : 0;
+    for (size_t i = skip; i < records.size(); ++i) {
+        records_.push_back(records[i]);
+        rows_.emplace_back();
+    }
+    endResetModel();
+}
+
+std::vector<TrafficRow> TrafficTableModel::Rows() const {
+    std::vector<TrafficRow> rows;
+    for (int i = 0; i < rowCount(); ++i) {
+        rows.push_back(RowAt(i));
+    }
+    return rows;
+}
+
+const TrafficRow& TrafficTableModel::RowAt(int row) const {
+    std::optional<TrafficRow>& cached = rows_[static_cast<size_t>(row)];
+    if (!cached) {
+        cached = FormatTrafficRow(records_[static_cast<size_t>(row)], model_());
+    }
+    return *cached;
+}
+
+int TrafficTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(records_.size());
+}
+
+int TrafficTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(TrafficColumns().size());
+}
+
+QVariant TrafficTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+        return {};
+    }
+    return TrafficRowFields(RowAt(index.row())).value(index.column());
+}
+
+QVariant TrafficTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    return TrafficColumns().value(section);
+}
+
+TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IPrompts& prompts,
+                           QWidget* parent)
+    : QWidget(parent), log_(log), prompts_(prompts) {
+    setObjectName(QStringLiteral("Traffic"));
+    setAccessibleName(QStringLiteral("Traffic"));
+
+    address_ = new QComboBox(this);
+    address_->setObjectName(QStringLiteral("TrafficAddress"));
+    address_->setAccessibleName(QStringLiteral("Address filter"));
+    address_->addItem(QStringLiteral("any address"), -1);
+    for (int a = 0; a <= 255; ++a) {
+        address_->addItem(QString::asprintf("%03d", a), a);
+    }
+    result_ = new QComboBox(this);
+    result_->setObjectName(QStringLiteral("TrafficResult"));
+    result_->setAccessibleName(QStringLiteral("Result filter"));
+    for (const auto& [text, choice] : kResultChoices) {
+        result_->addItem(QString::fromLatin1(text), static_cast<int>(choice));
+    }
+    pause_ = new QPushButton(QStringLiteral("Pause"), this);
+    pause_->setObjectName(QStringLiteral("TrafficPause"));
+    pause_->setCheckable(true);
+    auto* clear = new QPushButton(QStringLiteral("Clear"), this);
+    clear->setObjectName(QStringLiteral("TrafficClear"));
+    auto* save = new QPushButton(QStringLiteral("Save..."), this);
+    save->setObjectName(QStringLiteral("TrafficSave"));
+    for (QPushButton* b : {pause_, clear, save}) {
+        b->setAccessibleName(b->text());
+        b->setAutoDefault(false);
+    }
+
+    model_ = new TrafficTableModel(std::move(model), log.capacity(), this);
+    rowsView_ = new QTableView(this);
+    rowsView_->setObjectName(QStringLiteral("TrafficRows"));
+    rowsView_->setAccessibleName(QStringLiteral("Exchanges"));
+    rowsView_->setModel(model_);
+    rowsView_->verticalHeader()->hide();
+    rowsView_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    rowsView_->horizontalHeader()->setStretchLastSection(true);
+    rowsView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    health_ = new QTableWidget(0, static_cast<int>(HealthColumns().size()), this);
+    health_->setObjectName(QStringLiteral("TrafficHealth"));
+    health_->setAccessibleName(QStringLiteral("Station health"));
+    health_->setHorizontalHeaderLabels(HealthColumns());
+    health_->verticalHeader()->hide();
+    health_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Traffic"), this));
+    bar->addWidget(address_);
+    bar->addWidget(result_);
+    bar->addWidget(pause_);
+    bar->addWidget(clear);
+    bar->addWidget(save);
+    bar->addStretch();
+    auto* tables = new QSplitter(Qt::Horizontal, this);
+    tables->addWidget(rowsView_);
+    tables->addWidget(health_);
+    tables->setStretchFactor(0, 3);
+    tables->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(tables, 1);
+
+    chooseSavePath_ = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save traffic"), QString(),
+                                            QStringLiteral("CSV (*.csv);;All files (*)"));
+    };
+    connect(address_, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyFilter(); });
+    connect(result_, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyFilter(); });
+    connect(pause_, &QPushButton::toggled, this, [this](bool on) { SetPaused(on); });
+    connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
+    connect(save, &QPushButton::clicked, this, [this] {
+        const QString path = chooseSavePath_ ? chooseSavePath_() : QString();
+        if (!path.isEmpty()) {
+            SaveTo(path);
+        }
+    });
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (isVisible()) {
+            Pull();
+        }
+    });
+    timer_.start(kPullIntervalMs);
+}
+
+void TrafficPanel::Pull() {
+    if (paused_) {
+        return;
+    }
+    const std::vector<TrafficLog::Entry> entries = log_.Since(seen_);
+    std::vector<ExchangeRecord> shown;
+    for (const TrafficLog::Entry& e : entries) {
+        seen_ = e.sequence;
+        pulled_.push_back(e.record);
+        if (PassesFilter(e.record, AddressFilter(), ResultChoice())) {
+            shown.push_back(e.record);
+        }
+    }
+    while (pulled_.size() > static_cast<size_t>(log_.capacity())) {
+        pulled_.pop_front();
+    }
+    const bool atBottom =
+        rowsView_->verticalScrollBar() == nullptr ||
+        rowsView_->verticalScrollBar()->value() == rowsView_->verticalScrollBar()->maximum();
+    model_->Append(shown);
+    if (atBottom && !shown.empty()) {
+        rowsView_->scrollToBottom();
+    }
+    RefreshHealth();
+}
+
+void TrafficPanel::SetPaused(bool paused) {
+    paused_ = paused;
+    pause_->setChecked(paused);
+    pause_->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    pause_->setAccessibleName(pause_->text());
+    if (!paused) {
+        Pull();
+    }
+}
+
+void TrafficPanel::Clear() {
+    log_.Clear();
+    seen_ = log_.lastSequence();
+    pulled_.clear();
+    model_->Reset({});
+    RefreshHealth();
+}
+
+bool TrafficPanel::SaveTo(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(TrafficCsv(model_->Rows())) < 0 || !file.flush()) {
+        prompts_.Message(QStringLiteral("cannot write ") + path, QStringLiteral("ZR_Tool"));
+        return false;
+    }
+    return true;
+}
+
+void TrafficPanel::ApplyFilter() {
+    std::vector<ExchangeRecord> shown;
+    for (const ExchangeRecord& r : pulled_) {
+        if (PassesFilter(r, AddressFilter(), ResultChoice())) {
+            shown.push_back(r);
+        }
+    }
+    model_->Reset(shown);
+}
+
+void TrafficPanel::RefreshHealth() {
+    const std::vector<StationHealth> rows = log_.Health();
+    health_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const QStringList fields = HealthRowFields(rows[static_cast<size_t>(r)]);
+        for (int c = 0; c < fields.size(); ++c) {
+            auto* item = health_->item(r, c);
+            if (item == nullptr) {
+                item = new QTableWidgetItem;
+                health_->setItem(r, c, item);
+            }
+            item->setText(fields[c]);
+        }
+    }
+}
+
+int TrafficPanel::AddressFilter() const {
+    return address_->currentData().toInt();
+}
+
+ResultFilter TrafficPanel::ResultChoice() const {
+    return static_cast<ResultFilter>(result_->currentData().toInt());
+}
+
+TrafficPanel* AttachTrafficPanel(ConsoleControls& controls, TrafficLog& log,
+                                 TrafficTableModel::ModelOf model, IPrompts& prompts) {
+    auto* panel = new TrafficPanel(log, std::move(model), prompts, controls.splitter);
+    controls.splitter->addWidget(panel);
+    panel->hide();
+    auto* toggle = new QToolButton(controls.body);
+    toggle->setObjectName(QStringLiteral("TrafficToggle"));
+    toggle->setText(QStringLiteral("Traffic"));
+    toggle->setAccessibleName(QStringLiteral("Traffic"));
+    toggle->setToolTip(QStringLiteral("Show every exchange and the health of each station"));
+    toggle->setCheckable(true);
+    controls.connectionRow->addWidget(toggle);
+    QObject::connect(toggle, &QToolButton::toggled, panel, [panel](bool shown) {
+        panel->setVisible(shown);
+        if (shown) {
+            panel->Pull();
+        }
+    });
+    return panel;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "station_model.h"
+#include "traffic_log.h"
+#include "traffic_rows.h"
+
+class IPrompts;
+class QComboBox;
+class QPushButton;
+class QTableView;
+class QTableWidget;
+
+// The exchanges shown, formatted only when a row is drawn.
+class TrafficTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    using ModelOf = std::function<StationModel()>;
+    TrafficTableModel(ModelOf model, int capacity, QObject* parent);
+
+    void Append(const std::vector<ExchangeRecord>& records);
+    void Reset(const std::vector<ExchangeRecord>& records);
+    std::vector<TrafficRow> Rows() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    const TrafficRow& RowAt(int row) const;
+
+    ModelOf model_;
+    const size_t capacity_;
+    std::deque<ExchangeRecord> records_;
+    mutable std::deque<std::optional<TrafficRow>> rows_;
+};
+
+// The "Traffic" panel: every exchange of the link with its reply, result and round trip, and
+// the health of each station address; filter, pause, clear and save as CSV.
+class TrafficPanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    using SavePathChooser = std::function<QString()>;
+
+    TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IPrompts& prompts,
+                 QWidget* parent);
+
+    // Takes what the log has gathered since the last call (the timer calls it while shown).
+    void Pull();
+    void SetPaused(bool paused);
+    void Clear();
+    // Writes the shown rows; false (with a message) when the file cannot be written.
+    bool SaveTo(const QString& path);
+    void SetSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
+
+    QTableView* rowsView() const { return rowsView_; }
+    QTableWidget* healthTable() const { return health_; }
+    TrafficTableModel& model() { return *model_; }
+
+  private:
+    void ApplyFilter();
+    void RefreshHealth();
+    int AddressFilter() const;
+    ResultFilter ResultChoice() const;
+
+    TrafficLog& log_;
+    IPrompts& prompts_;
+    TrafficTableModel* model_ = nullptr;
+    QTableView* rowsView_ = nullptr;
+    QTableWidget* health_ = nullptr;
+    QComboBox* address_ = nullptr;
+    QComboBox* result_ = nullptr;
+    QPushButton* pause_ = nullptr;
+    QTimer timer_;
+    uint64_t seen_ = 0;
+    bool paused_ = false;
+    std::deque<ExchangeRecord> pulled_;  // everything taken, bounded like the log
+    SavePathChooser chooseSavePath_;
+};
+
+struct ConsoleControls;
+
+// Puts a hidden panel below the console's body and a "Traffic" toggle at the end of its
+// connection row.
+TrafficPanel* AttachTrafficPanel(ConsoleControls& controls, TrafficLog& log,
+                                 TrafficTableModel::ModelOf model, IPrompts& prompts);
