@@ -29,6 +29,8 @@ class UdpBroadcaster {
 
     // Sends to this address and port instead of the local network's (tests: loopback only).
     void SetDestination(const Ipv4& address, uint16_t port);
+    // The port broadcasts go to (7500).
+    void SetPort(uint16_t port) { port_ = port; }
     // Where the host's address comes from; LookupHostIpv4 by default.
     void SetHostLookup(HostLookup lookup) { hostLookup_ = std::move(lookup); }
 
