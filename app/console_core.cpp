@@ -165,7 +165,8 @@ int ConsoleCore::Broadcast() {
         length = request_->requestLength;
     }
     if (!sendBroadcast_) {
-        return link_result::kTimeout;
+        // Nothing can be sent; -1 would report a broadcast that went out.
+        return link_result::kTransportFail2;
     }
     return sendBroadcast_(payload.data(), length);
 }

@@ -86,6 +86,29 @@ TEST(ConsoleOverEthernet, TimeOutClosesTheConnectionWithTheTimeOutText) {
     EXPECT_EQ(rig.console().controls().openClose->text(), "Open");
 }
 
+TEST(ConsoleOverEthernet, MultiStationCommandReachesEveryAddressOfTheRange) {
+    ConsoleRig rig(3420, {0, 1, 2});
+    CZR_ToolDlg& console = rig.console();
+    console.controls().addrEnd->setCurrentIndex(2);
+    console.OnAddrEndChange();
+    ASSERT_TRUE(rig.OpenEthernet());
+    rig.Settle();
+    const size_t before = rig.Requests().size();
+
+    console.SubmitCommand("C21", 1);
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] { return rig.Requests().size() >= before + 3; }));
+    rig.Settle();
+    std::vector<int> addresses;
+    for (const auto& r : rig.Requests()) {
+        if (r.command == "C21") {
+            addresses.push_back(r.address);
+            EXPECT_EQ(r.reply, "P");
+        }
+    }
+    EXPECT_EQ(addresses, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(console.IsOpen());
+}
+
 TEST(ConsoleOverEthernet, LocalPortHeldByAnotherProgramReportsReadFailAndCloses) {
     ConsoleRig rig(3480);
     UdpSocket other;
