@@ -16,12 +16,14 @@
 
 #include "console_core.h"
 #include "console_rig.h"
+#include "demo_stations.h"
 #include "free_udp_port.h"
 #include "sim_bus.h"
 #include "sim_station.h"
 #include "station_container.h"
 #include "station_page.h"
 #include "udp_socket.h"
+#include "udp_transport.h"
 
 namespace {
 
@@ -162,6 +164,28 @@ TEST(ConsoleOverEthernetUdp, OtherCommandsFailWithTheTimeOutAndTheButtonReturnsT
         [&] { return console.controls().openClose->text() == QStringLiteral("Open"); }, 2s));
     EXPECT_EQ(console.core().messageText().toStdString(), kTimeoutText);
     EXPECT_TRUE(rig.Requests().empty());
+}
+
+TEST(DemoEndpoint, EachModelsBusAnswersOverUdpOnLoopback) {
+    DemoStations stations;
+    QString error;
+    ASSERT_TRUE(stations.Start(&error)) << error.toStdString();
+    const QList<uint16_t> ports = stations.UdpPorts();
+    ASSERT_EQ(ports.size(), 4);
+    UdpTransport transport;
+    transport.SetLocalPort(FreeUdpPort());
+    const uint8_t readVersion[] = {3, 'C', 'S', '1'};
+    // In the model selector's order.
+    const char* const models[] = {"3480", "7640", "3420", "3310"};
+    for (int i = 0; i < 4; ++i) {
+        transport.SetEndpoint({127, 0, 0, 1}, ports[i]);
+        uint8_t reply[LINK_PAYLOAD_MAX] = {};
+        int length = 0;
+        ASSERT_EQ(transport.UdpFrame(readVersion, 4, 1), 9);
+        ASSERT_GT(transport.UdpExchange(reply, &length, 1), 0) << models[i];
+        const std::string text(reinterpret_cast<const char*>(reply), static_cast<size_t>(length));
+        EXPECT_NE(text.find(models[i]), std::string::npos) << text;
+    }
 }
 
 struct DemoCase {
