@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console_core.h"
+#include "console_network.h"
 #include "console_rig.h"
 #include "demo_stations.h"
 #include "free_udp_port.h"
@@ -186,6 +187,16 @@ TEST(DemoEndpoint, EachModelsBusAnswersOverUdpOnLoopback) {
         const std::string text(reinterpret_cast<const char*>(reply), static_cast<size_t>(length));
         EXPECT_NE(text.find(models[i]), std::string::npos) << text;
     }
+}
+
+TEST(ConsoleNetworkBroadcast, HostWithoutIpv4AddressSendsNothingAndSaysSo) {
+    ConsoleCore core(ConsoleCore::Transports{});
+    ConsoleNetwork network(FreeUdpPort(), std::nullopt, {});
+    network.broadcaster().SetHostLookup([] { return std::nullopt; });
+    const uint8_t payload[] = {0, 'C', '2', '1'};
+
+    EXPECT_EQ(network.Broadcast(payload, 4, core), -4);
+    EXPECT_EQ(core.messageText().toStdString(), kNoHostAddressText);
 }
 
 struct DemoCase {
