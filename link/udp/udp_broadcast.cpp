@@ -1,5 +1,7 @@
 #include "udp_broadcast.h"
 
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,23 +14,71 @@
 #include "udp_socket.h"
 #include "udp_transport.h"
 
-std::optional<Ipv4> LookupHostIpv4() {
+namespace {
+
+bool IsLoopback(const Ipv4& address) {
+    return address[0] == 127;
+}
+
+Ipv4 AddressOf(const sockaddr* address) {
+    Ipv4 out{};
+    std::memcpy(out.data(), &reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr,
+                out.size());
+    return out;
+}
+
+std::vector<Ipv4> NameAddresses() {
+    std::vector<Ipv4> found;
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0) {
-        return std::nullopt;
+        return found;
     }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) {
-        return std::nullopt;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &list) != 0) {
+        return found;
     }
-    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, &freeaddrinfo);
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    Ipv4 out{};
-    std::memcpy(out.data(), &address->sin_addr.s_addr, out.size());
-    return out;
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(list, &freeaddrinfo);
+    for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+        found.push_back(AddressOf(entry->ai_addr));
+    }
+    return found;
+}
+
+std::vector<Ipv4> InterfaceAddresses() {
+    std::vector<Ipv4> found;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return found;
+    }
+    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> owner(list, &freeifaddrs);
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET &&
+            (entry->ifa_flags & IFF_UP) != 0) {
+            found.push_back(AddressOf(entry->ifa_addr));
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<Ipv4> PickHostAddress(const std::vector<Ipv4>& nameAddresses,
+                                    const std::vector<Ipv4>& interfaceAddresses) {
+    for (const auto* list : {&nameAddresses, &interfaceAddresses}) {
+        for (const Ipv4& address : *list) {
+            if (!IsLoopback(address)) {
+                return address;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Ipv4> LookupHostIpv4() {
+    return PickHostAddress(NameAddresses(), InterfaceAddresses());
 }
 
 UdpBroadcaster::UdpBroadcaster() : port_(kStationUdpPort), hostLookup_(&LookupHostIpv4) {}

@@ -8,7 +8,15 @@
 #include "ipv4.h"
 #include "link_result.h"
 
-// The first IPv4 address of this host's name, if it has one.
+#include <vector>
+
+// The address a broadcast is formed from: the first of the host name's IPv4 addresses that is
+// not a loopback one. Linux names often resolve to 127.0.1.1 only, which would send the broadcast
+// nowhere; then the first address of an interface that is up counts instead.
+std::optional<Ipv4> PickHostAddress(const std::vector<Ipv4>& nameAddresses,
+                                    const std::vector<Ipv4>& interfaceAddresses);
+
+// PickHostAddress over this host's name and its interfaces that are up.
 std::optional<Ipv4> LookupHostIpv4();
 
 // "ethernet_udp": one datagram to every station of the local network, on the window thread.

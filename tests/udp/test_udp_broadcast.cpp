@@ -36,6 +36,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BroadcastAddressCase{{127, 0, 0, 1}, {127, 0, 0, 255}},
                       BroadcastAddressCase{{0, 0, 0, 0}, {0, 0, 0, 255}}));
 
+struct PickCase {
+    std::vector<Ipv4> name;
+    std::vector<Ipv4> interfaces;
+    std::optional<Ipv4> picked;
+};
+
+class PickHostAddressTest : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(PickHostAddressTest, TakesTheFirstAddressThatIsNotLoopback) {
+    EXPECT_EQ(PickHostAddress(GetParam().name, GetParam().interfaces), GetParam().picked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, PickHostAddressTest,
+    ::testing::Values(
+        PickCase{{{10, 0, 0, 5}, {192, 168, 2, 37}}, {{172, 16, 0, 1}}, Ipv4{10, 0, 0, 5}},
+        PickCase{{{127, 0, 1, 1}, {10, 0, 0, 5}}, {}, Ipv4{10, 0, 0, 5}},
+        PickCase{{{127, 0, 1, 1}}, {{127, 0, 0, 1}, {192, 168, 2, 37}}, Ipv4{192, 168, 2, 37}},
+        PickCase{{}, {{10, 1, 2, 3}}, Ipv4{10, 1, 2, 3}},
+        PickCase{{{127, 0, 1, 1}}, {{127, 0, 0, 1}}, std::nullopt},
+        PickCase{{}, {}, std::nullopt}));
+
 struct ParseCase {
     const char* text;
     std::optional<Ipv4> parsed;
