@@ -201,7 +201,8 @@ int ConsoleCore::Broadcast() {
         length = request_->requestLength;
     }
     if (!sendBroadcast_) {
-        return link_result::kTimeout;
+        // Nothing can be sent; -1 would report a broadcast that went out.
+        return link_result::kTransportFail2;
     }
     const auto started = std::chrono::steady_clock::now();
     const int result = sendBroadcast_(payload.data(), length);

@@ -106,7 +106,7 @@ class ConsoleCore : public QObject {
     void SetOpenButtonShowsClose(std::function<bool()> showsClose) {
         openButtonShowsClose_ = std::move(showsClose);
     }
-    // Sends a payload as one broadcast; without it a broadcast fails with -1.
+    // Sends a payload as one broadcast; without it a broadcast fails with -2 (no socket).
     void SetSendBroadcast(std::function<int(const uint8_t*, int)> send) {
         sendBroadcast_ = std::move(send);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_text.h"
+#include "ipv4.h"
 
 namespace {
 
@@ -16,24 +17,50 @@ bool ParseInt(const QString& text, int min, int max, int* value) {
     return true;
 }
 
+// "HOST:PORT" with an IPv4 address (or localhost) and a port 1..65535.
+bool ParseUdpTarget(const QString& text, CliOptions* options) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    int port = 0;
+    if (colon < 0 || !ParseIpv4(text.left(colon).toStdString()) ||
+        !ParseInt(text.mid(colon + 1), 1, 65535, &port)) {
+        return false;
+    }
+    options->udpHost = text.left(colon);
+    options->udpPort = static_cast<uint16_t>(port);
+    return true;
+}
+
 }  // namespace
 
 bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString* error) {
     CliOptions parsed;
+    bool hasLocalPort = false;
     // arguments[0] is the program itself.
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
         if (arg == "--help" || arg == "-h") {
             parsed.help = true;
-        } else if (arg == "--serial" || arg == "--address" || arg == "--timeout") {
+        } else if (arg == "--serial" || arg == "--address" || arg == "--timeout" ||
+                   arg == "--udp" || arg == "--local-port") {
             if (!hasValue) {
                 *error = arg + " needs a value";
                 return false;
             }
             const QString value = arguments[++i];
+            int localPort = 0;
             if (arg == "--serial") {
                 parsed.port = value;
+            } else if (arg == "--udp" && !ParseUdpTarget(value, &parsed)) {
+                *error = "--udp needs HOST:PORT, an IPv4 address and a port 1..65535: " + value;
+                return false;
+            } else if (arg == "--local-port") {
+                if (!ParseInt(value, 1, 65535, &localPort)) {
+                    *error = "--local-port must be 1..65535: " + value;
+                    return false;
+                }
+                parsed.localPort = static_cast<uint16_t>(localPort);
+                hasLocalPort = true;
             } else if (arg == "--address" && !ParseInt(value, 0, 255, &parsed.address)) {
                 *error = "--address must be 0..255: " + value;
                 return false;
@@ -66,8 +93,16 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
         *options = parsed;
         return true;
     }
-    if (parsed.port.isEmpty()) {
-        *error = "--serial PATH is required";
+    if (parsed.port.isEmpty() && parsed.udpHost.isEmpty()) {
+        *error = "--serial PATH or --udp HOST:PORT is required";
+        return false;
+    }
+    if (!parsed.port.isEmpty() && !parsed.udpHost.isEmpty()) {
+        *error = "--serial and --udp exclude each other";
+        return false;
+    }
+    if (hasLocalPort && parsed.udpHost.isEmpty()) {
+        *error = "--local-port goes with --udp";
         return false;
     }
     if (parsed.commands.isEmpty()) {
@@ -81,14 +116,19 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
 QString CliUsageText() {
     return QStringLiteral(
         "Usage: zr_cli --serial PATH [--address N] [--timeout S] COMMAND...\n"
+        "       zr_cli --udp HOST:PORT [--local-port N] [--address N] [--timeout S] COMMAND...\n"
         "\n"
         "Sends each COMMAND (a station command text such as C10) to one station over a serial\n"
-        "port at 115200 baud, 8 data bits, no parity, 1 stop bit, one exchange after the other,\n"
+        "port at 115200 baud, 8 data bits, no parity, 1 stop bit, or over the network as UDP\n"
+        "datagrams, one exchange after the other,\n"
         "and prints one line per command: the command, then the reply payload in hexadecimal,\n"
         "or why the exchange failed (\"read fail: timeout. check connect or address\",\n"
         "\"read fail: crc error\", \"read fail: NAK\", \"read fail: BUSY\", \"read fail\").\n"
         "\n"
         "  --serial PATH   serial device, e.g. /dev/ttyUSB0 or a pseudo-terminal /dev/pts/N\n"
+        "  --udp HOST:PORT the station's IPv4 address and UDP port, e.g. 192.168.2.11:7500\n"
+        "  --local-port N  local UDP port the replies come to, 1..65535 (default 7500); choose\n"
+        "                  another when a program such as an open console holds 7500\n"
         "  --address N     station address 0..255 (default 0)\n"
         "  --timeout S     reply time-out in seconds for each wait, 1..3600 (default 1)\n"
         "  --help          this text\n"
@@ -99,5 +139,6 @@ QString CliUsageText() {
         "  0  every command was answered and accepted\n"
         "  1  an exchange failed (no reply, CRC, NAK, BUSY, ...) or the port could not be opened\n"
         "  2  bad arguments\n"
-        "  3  every exchange was answered, but a station refused a command ('N' reply)\n");
+        "  3  every exchange was answered, but a station refused a command ('N' reply)\n"
+        "Over UDP a local port held by another program fails every exchange with \"read fail\".\n");
 }

@@ -3,9 +3,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 // What zr_cli was asked for on its command line.
 struct CliOptions {
     QString port;
+    // Over the network instead of a serial port: the station's IPv4 address and UDP port, and
+    // the local port its replies come to.
+    QString udpHost;
+    uint16_t udpPort = 0;
+    uint16_t localPort = 7500;
     int address = 0;
     int timeoutSeconds = 1;
     QStringList commands;  // trimmed, each 3..193 characters

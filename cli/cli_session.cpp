@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <chrono>
 
+#include "cli_udp_session.h"
 #include "link_failure_text.h"
 #include "link_request.h"
 #include "link_worker.h"
@@ -17,9 +18,10 @@ namespace {
 // How long the worker gets to end once the last result is in.
 constexpr std::chrono::milliseconds kWorkerEndWait{1000};
 
-void WriteRequest(LinkRequest& request, const CliOptions& options, const QString& text) {
+void WriteRequest(LinkRequest& request, TransportKind kind, const CliOptions& options,
+                  const QString& text) {
     std::lock_guard lock(request.requestLock);
-    request.transportKind = TransportKind::Rs232;
+    request.transportKind = kind;
     request.stationAddress = static_cast<uint8_t>(options.address);
     request.endAddress = 0;
     request.timeoutSeconds = options.timeoutSeconds;
@@ -58,6 +60,9 @@ QString FormatReplyLine(const QString& command, LinkResult result, const QByteAr
 }
 
 int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err) {
+    if (!options.udpHost.isEmpty()) {
+        return RunUdpCliSession(options, out, err);
+    }
     const auto report = [&err](const QString& message) { err << message << Qt::endl; };
 
     SerialPortKit kit;
@@ -67,7 +72,13 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
         err << "cannot open " << options.port << Qt::endl;
         return kExitLinkFailed;
     }
+    const int status = RunExchanges(transport, TransportKind::Rs232, kit, options, out, err);
+    CloseSerialLink(kit);
+    return status;
+}
 
+int RunExchanges(ITransport& transport, TransportKind kind, QObject& context,
+                 const CliOptions& options, QTextStream& out, QTextStream& err) {
     LinkRequest request;
     QEventLoop loop;
     qsizetype next = 0;
@@ -76,14 +87,16 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
 
     // Declared before the worker, so the worker has ended before the hand-off goes.
     std::function<void()> submitNext;
-    ResultHandoff handoff(&kit, [&](const LinkResultMessage& m) {
+    ResultHandoff handoff(&context, [&](const LinkResultMessage& m) {
         const QByteArray reply = TakeReply(request);
         out << FormatReplyLine(options.commands[next - 1], m.result, reply) << Qt::endl;
         anyFailed = anyFailed || m.result < 0;
         anyRefused = anyRefused || (m.result >= 0 && IsRefusal(reply));
         submitNext();
     });
-    LinkWorker worker(request, {&transport, nullptr, nullptr, nullptr},
+    LinkWorker::Transports transports{};
+    transports[static_cast<size_t>(kind)] = &transport;
+    LinkWorker worker(request, transports,
                       [&handoff](const LinkResultMessage& m) { handoff.Deliver(m); });
 
     submitNext = [&] {
@@ -92,7 +105,7 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
             return;
         }
         const QString& text = options.commands[next++];
-        WriteRequest(request, options, text);
+        WriteRequest(request, kind, options, text);
         if (!worker.Post(WM_LINK_SINGLE)) {
             out << text << ": post thread message fial" << Qt::endl;
             anyFailed = true;
@@ -102,18 +115,16 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
 
     if (!worker.Start()) {
         err << "create work thread fail!" << Qt::endl;
-        CloseSerialLink(kit);
         return kExitLinkFailed;
     }
     // The first request goes out once the loop runs, so every quit finds it running.
     QMetaObject::invokeMethod(
-        &kit, [&] { submitNext(); }, Qt::QueuedConnection);
+        &context, [&] { submitNext(); }, Qt::QueuedConnection);
     loop.exec();
 
     handoff.Abort();
     worker.RequestStop();
     worker.Post(WM_LINK_QUIT);
     worker.WaitForEnd(kWorkerEndWait);
-    CloseSerialLink(kit);
     return anyFailed ? kExitLinkFailed : anyRefused ? kExitRefused : kExitOk;
 }

@@ -4,6 +4,7 @@
 
 #include "pty_server.h"
 #include "sim_bus.h"
+#include "udp_server.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct DemoStations::Served {
     QString name;
     SimBus bus;
     PtyServer server{bus};
+    UdpServer udp{bus};
 };
 
 DemoStations::DemoStations() = default;
@@ -31,6 +33,7 @@ DemoStations::DemoStations() = default;
 DemoStations::~DemoStations() {
     for (auto& served : served_) {
         served->server.Stop();
+        served->udp.Stop();
     }
 }
 
@@ -48,6 +51,13 @@ bool DemoStations::Start(QString* error) {
             }
             return false;
         }
+        // Loopback only, on a free port.
+        if (!served->udp.Start("127.0.0.1", 0, &why)) {
+            if (error != nullptr) {
+                *error = QString::fromStdString(why);
+            }
+            return false;
+        }
         served_.push_back(std::move(served));
     }
     return true;
@@ -58,6 +68,14 @@ QList<QPair<QString, QString>> DemoStations::Ports() const {
     for (const auto& served : served_) {
         const QString path = QString::fromStdString(served->server.SlavePath());
         ports.append({QStringLiteral("%1 (simulated %2)").arg(path, served->name), path});
+    }
+    return ports;
+}
+
+QList<uint16_t> DemoStations::UdpPorts() const {
+    QList<uint16_t> ports;
+    for (const auto& served : served_) {
+        ports.append(served->udp.Port());
     }
     return ports;
 }

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,7 @@ class PtyServer;
 class SimBus;
 
 // The console's embedded default: one simulated station bus per model, each on a
-// pseudo-terminal, served in this process until it ends.
+// pseudo-terminal and on UDP at 127.0.0.1, served in this process until it ends.
 class DemoStations {
   public:
     DemoStations();
@@ -23,6 +24,8 @@ class DemoStations {
     bool Start(QString* error);
     // (text for the port selector, slave path), in the model selector's order.
     QList<QPair<QString, QString>> Ports() const;
+    // The UDP port of each bus on 127.0.0.1, in the model selector's order.
+    QList<uint16_t> UdpPorts() const;
 
   private:
     struct Served;

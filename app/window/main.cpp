@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         QStringLiteral("demo"),
         QStringLiteral(
             "Start with simulated stations (one bus per model, addresses 0 to 3), listed "
-            "first in the port selector."));
+            "first in the port selector and served over UDP on 127.0.0.1 (\"ethernet\" "
+            "fills in the selected model's address and port)."));
     parser.addOption(demo);
     parser.process(app);
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         options.extraPorts = stations.Ports();
+        options.demoUdpPorts = stations.UdpPorts();
     }
     CZR_ToolApp zrTool(std::move(options));
     zrTool.InitInstance();

@@ -88,9 +88,13 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         *serialKit_, [this](const QString& message) { ReportError(message, __LINE__); });
     ConnectSerialTransport(*serialKit_, *serialTransport_);
 
+    network_ = std::make_unique<ConsoleNetwork>(options_.udpLocalPort, options_.broadcastTo,
+                                                options_.demoUdpPorts);
     trafficLog_ = std::make_unique<TrafficLog>(options_.trafficCapacity);
     core_ = std::make_unique<ConsoleCore>(
-        ConsoleCore::Transports{serialTransport_.get(), nullptr, nullptr, nullptr});
+        ConsoleCore::Transports{serialTransport_.get(), nullptr, network_->transport(), nullptr});
+    core_->SetSendBroadcast(
+        [this](const uint8_t* payload, int n) { return network_->Broadcast(payload, n, *core_); });
     core_->SetRangeStepPause(options_.rangeStepPause);
     core_->SetCloseConnection([this] { OnOpenClose(); });
     core_->SetOpenButtonShowsClose(
@@ -122,6 +126,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
 
 CZR_ToolDlg::~CZR_ToolDlg() {
     if (!closed_) {
+        network_->Shutdown();
         core_->Stop(options_.stopBound);
         // Destroyed without the close steps: the buffered samples still belong in the file.
         recorder_->FlushOnClose();
@@ -265,6 +270,7 @@ void CZR_ToolDlg::OnModelChange() {
     core_->SetActiveStation(next);
     next->OnActivate();
     next->show();
+    network_->ShowDemoEndpoint(index, controls_.ip, controls_.udpPort);
 }
 
 void CZR_ToolDlg::OnInterfaceChange() {
@@ -283,6 +289,7 @@ void CZR_ToolDlg::OnInterfaceChange() {
     }
     controls_.ip->setVisible(ethernet);
     controls_.udpPort->setVisible(ethernet);
+    network_->ShowDemoEndpoint(controls_.model->currentIndex(), controls_.ip, controls_.udpPort);
 }
 
 void CZR_ToolDlg::SetConnectionControlsEnabled(bool enabled) {
@@ -322,8 +329,7 @@ bool CZR_ToolDlg::OpenEthernet() {
         ShowMessage(QStringLiteral("invalid UDP port [0-65535]"), 3);
         return false;
     }
-    udpAddress_ = address;
-    udpPort_ = static_cast<uint16_t>(port);
+    network_->transport()->SetEndpoint(address, static_cast<uint16_t>(port));
     return true;
 }
 
@@ -489,6 +495,7 @@ bool CZR_ToolDlg::OnClose() {
     }
     closed_ = true;
     serialKit_->Close(500);
+    network_->Shutdown();
     const bool ended = core_->Stop(options_.stopBound);
     recorder_->FlushOnClose();
     if (!ended) {

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "clock.h"
 #include "console_controls.h"
+#include "console_network.h"
 #include "console_services.h"
 
 class CStationContainer;
@@ -40,6 +42,12 @@ struct ConsoleOptions {
     int trafficCapacity = 10000;
     // Ends the process when the worker cannot be stopped; tests replace it.
     std::function<void()> killProcess;
+    // The local port of "ethernet" exchanges; tests choose a free one.
+    uint16_t udpLocalPort = kStationUdpPort;
+    // Where "ethernet_udp" broadcasts go; unset: the local network's broadcast address.
+    std::optional<UdpDestination> broadcastTo;
+    // The demo's simulated buses on UDP at 127.0.0.1: one port per model, in selector order.
+    QList<uint16_t> demoUdpPorts;
 };
 
 // The console: connection controls, the four station containers, the message line, the live
@@ -120,6 +128,7 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::unique_ptr<ErrorReport> errorReport_;
     std::unique_ptr<SerialPortKit> serialKit_;
     std::unique_ptr<SerialTransport> serialTransport_;
+    std::unique_ptr<ConsoleNetwork> network_;  // before the core, whose worker uses it
     // Before the core: the link worker reports to it until the worker has ended.
     std::unique_ptr<TrafficLog> trafficLog_;
     std::unique_ptr<ConsoleCore> core_;
@@ -131,7 +140,4 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::array<CStationContainer*, 4> containers_{};  // children of the frame
     CStationContainer* currentContainer_ = nullptr;
     bool closed_ = false;
-    // Ethernet endpoint, stored by Open.
-    std::array<uint8_t, 4> udpAddress_{};
-    uint16_t udpPort_ = 0;
 };

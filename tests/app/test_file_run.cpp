@@ -190,15 +190,17 @@ TEST_F(FileRunTest, RefusedLinesFailInTheMessageLineAndTheRunGoesOn) {
 }
 
 TEST_F(FileRunTest, EndlessRunOfRefusedLinesStaysStoppable) {
+    int refusals = 0;
+    QObject::connect(core_.get(), &ConsoleCore::fileLineSubmitted, [&](int) { ++refusals; });
     StartRun({QStringLiteral("C1"), QStringLiteral("END")}, true, -1);
-    // Each refusal comes back through the event loop, so a Stop gets its turn.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    // Each refusal comes back through the event loop, pass after pass, so a Stop gets its turn.
+    ASSERT_TRUE(RunEventsUntil([&] { return refusals >= 3; }));
     EXPECT_TRUE(core_->fileRun().fileSending);
     core_->fileRun().fileSending = false;
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(core_->fileRun().fileCommandIndex, -1);
+    ASSERT_TRUE(RunEventsUntil([&] { return core_->fileRun().fileCommandIndex == -1; }));
+    const int stoppedAt = refusals;
+    RunQueuedEvents();
+    EXPECT_LE(refusals, stoppedAt + 1) << "nothing more after the refusal under way";
     EXPECT_TRUE(serial_.Sent().empty());
 }
 

@@ -271,7 +271,8 @@ TEST_F(ConsoleTest, MultiStationCommandOnEthernetUdpIsBroadcastAtOnce) {
 
 TEST_F(ConsoleTest, BroadcastWithoutEndpointFails) {
     core_->SetTransportKind(TransportKind::EthernetUdp);
-    EXPECT_EQ(core_->SubmitCommand(QStringLiteral("C31"), 1), -1);
+    // Not -1: that is the result of a broadcast that went out.
+    EXPECT_EQ(core_->SubmitCommand(QStringLiteral("C31"), 1), link_result::kTransportFail2);
 }
 
 TEST(ConsoleWithoutWorker, PostingFailsWithNotice) {

@@ -141,8 +141,7 @@ const QString kNull = QStringLiteral("/dev/null");
 INSTANTIATE_TEST_SUITE_P(
     Arguments, ZrCliBadArgumentsTest,
     ::testing::Values(
-        BadArguments{"Nothing", {}, "--serial PATH is required"},
-        BadArguments{"NoPort", {"C10"}, "--serial PATH is required"},
+        BadArguments{"Nothing", {}, "is required"}, BadArguments{"NoPort", {"C10"}, "is required"},
         BadArguments{"NoCommand", {"--serial", kNull}, "no command given"},
         BadArguments{"PortWithoutValue", {"--serial"}, "--serial needs a value"},
         BadArguments{"TooShort", {"--serial", kNull, "C1"}, "3..193 characters"},

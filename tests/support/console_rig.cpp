@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
 #include <QToolButton>
@@ -11,10 +12,12 @@
 #include <regex>
 #include <stdexcept>
 
+#include "free_udp_port.h"
 #include "pty_server.h"
 #include "request_log.h"
 #include "sim_bus.h"
 #include "station_container.h"
+#include "udp_server.h"
 
 namespace {
 
@@ -47,6 +50,10 @@ ConsoleRig::ConsoleRig(int modelNumber, std::vector<int> addresses)
     if (!server_->Start(&error)) {
         throw std::runtime_error("no pseudo-terminal: " + error);
     }
+    udpServer_ = std::make_unique<UdpServer>(*bus_);
+    if (!udpServer_->Start("127.0.0.1", 0, &error)) {
+        throw std::runtime_error("no UDP port: " + error);
+    }
 
     ConsoleOptions options;
     options.prompts = &prompts_;
@@ -57,6 +64,9 @@ ConsoleRig::ConsoleRig(int modelNumber, std::vector<int> addresses)
         {QStringLiteral("simulated"), QString::fromStdString(server_->SlavePath())}};
     options.rangeStepPause = std::chrono::milliseconds(5);
     options.killProcess = [] {};
+    localUdpPort_ = FreeUdpPort();
+    options.udpLocalPort = localUdpPort_;
+    options.broadcastTo = UdpDestination{{127, 0, 0, 1}, udpServer_->Port()};
     console_ = std::make_unique<CZR_ToolDlg>(options);
     console_->OnInitDialog();
 }
@@ -67,6 +77,7 @@ ConsoleRig::~ConsoleRig() {
         console_.reset();
     }
     server_->Stop();
+    udpServer_->Stop();
 }
 
 void ConsoleRig::DestroyWithoutClose() {
@@ -82,6 +93,24 @@ bool ConsoleRig::Open() {
     c.port->setCurrentIndex(0);
     console_->OnOpenClose();
     return console_->IsOpen();
+}
+
+bool ConsoleRig::OpenEthernet() {
+    ConsoleControls& c = console_->controls();
+    if (c.model->currentIndex() != modelIndex_) {
+        c.model->setCurrentIndex(modelIndex_);
+        console_->OnModelChange();
+    }
+    c.interface->setCurrentIndex(2);  // "ethernet"
+    console_->OnInterfaceChange();
+    c.ip->setText(QStringLiteral("127.0.0.1"));
+    c.udpPort->setText(QString::number(udpServer_->Port()));
+    console_->OnOpenClose();
+    return console_->IsOpen();
+}
+
+uint16_t ConsoleRig::UdpPort() const {
+    return udpServer_->Port();
 }
 
 void ConsoleRig::PressToolbar(int button) {

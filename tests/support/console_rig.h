@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,9 +15,12 @@
 
 class PtyServer;
 class SimBus;
+class UdpServer;
 
 // The real console (window, core, link worker, serial transport, containers, pages) connected
 // over a pseudo-terminal to an in-process simulated bus that logs every request it receives.
+// The bus is served over UDP on 127.0.0.1 too; the console's "ethernet" exchanges use a free
+// local port and its "ethernet_udp" broadcasts go to that bus.
 class ConsoleRig {
   public:
     struct Logged {
@@ -38,6 +42,11 @@ class ConsoleRig {
 
     // Selects the rig's model and its port and presses Open; true once the connection is open.
     bool Open();
+    // The same over "ethernet": the bus's address and port typed in, then Open.
+    bool OpenEthernet();
+    uint16_t UdpPort() const;
+    // The local port of the console's "ethernet" exchanges.
+    uint16_t LocalUdpPort() const { return localUdpPort_; }
     // Presses the model's toolbar button (0 = "text", ...).
     void PressToolbar(int button);
 
@@ -59,7 +68,9 @@ class ConsoleRig {
     RecordingPrompts prompts_;
     std::unique_ptr<SimBus> bus_;
     std::unique_ptr<PtyServer> server_;
+    std::unique_ptr<UdpServer> udpServer_;
     std::unique_ptr<CZR_ToolDlg> console_;
     std::string logPath_;
     int modelIndex_ = 0;
+    uint16_t localUdpPort_ = 0;
 };

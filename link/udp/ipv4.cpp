@@ -1,0 +1,40 @@
+#include "ipv4.h"
+
+#include <charconv>
+
+std::optional<Ipv4> ParseIpv4(std::string_view text) {
+    if (text == "localhost") {
+        return Ipv4{127, 0, 0, 1};
+    }
+    Ipv4 address{};
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (size_t i = 0; i < address.size(); ++i) {
+        if (i > 0) {
+            if (at == end || *at != '.') {
+                return std::nullopt;
+            }
+            ++at;
+        }
+        // Only plain digits: from_chars alone would take a sign or leave a number unfinished.
+        if (at == end || *at < '0' || *at > '9') {
+            return std::nullopt;
+        }
+        unsigned value = 0;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || value > 255 || next - at > 3) {
+            return std::nullopt;
+        }
+        address[i] = static_cast<uint8_t>(value);
+        at = next;
+    }
+    if (at != end) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+std::string Ipv4Text(const Ipv4& address) {
+    return std::to_string(address[0]) + '.' + std::to_string(address[1]) + '.' +
+           std::to_string(address[2]) + '.' + std::to_string(address[3]);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// An IPv4 address, most significant number first (192.168.2.11 is {192, 168, 2, 11}).
+using Ipv4 = std::array<uint8_t, 4>;
+
+// The local network's broadcast address for a host: its first three numbers and 255.
+constexpr Ipv4 BroadcastAddressOf(const Ipv4& host) {
+    return {host[0], host[1], host[2], 255};
+}
+
+// Dotted decimal, four numbers 0..255; "localhost" is 127.0.0.1. Nothing else is accepted.
+std::optional<Ipv4> ParseIpv4(std::string_view text);
+
+std::string Ipv4Text(const Ipv4& address);
