@@ -30,6 +30,15 @@ bool ParseUdpTarget(const QString& text, CliOptions* options) {
     return true;
 }
 
+bool ParseModel(const QString& text, int* model) {
+    const int number = text.toInt();
+    if (number != 3310 && number != 3420 && number != 3480 && number != 7640) {
+        return false;
+    }
+    *model = number;
+    return true;
+}
+
 }  // namespace
 
 bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString* error) {
@@ -41,6 +50,13 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
         const bool hasValue = i + 1 < arguments.size();
         if (arg == "--help" || arg == "-h") {
             parsed.help = true;
+        } else if (arg == "--trace") {
+            parsed.trace = true;
+        } else if (arg == "--model") {
+            if (!hasValue || !ParseModel(arguments[++i], &parsed.model)) {
+                *error = "--model must be 3310, 3420, 3480 or 7640";
+                return false;
+            }
         } else if (arg == "--serial" || arg == "--address" || arg == "--timeout" ||
                    arg == "--udp" || arg == "--local-port") {
             if (!hasValue) {
@@ -131,6 +147,9 @@ QString CliUsageText() {
         "                  another when a program such as an open console holds 7500\n"
         "  --address N     station address 0..255 (default 0)\n"
         "  --timeout S     reply time-out in seconds for each wait, 1..3600 (default 1)\n"
+        "  --trace         one traffic row per exchange on stderr: local time, interface,\n"
+        "                  address, command, reply bytes, meaning, result, round trip\n"
+        "  --model M       3310, 3420, 3480 or 7640: read status replies in the trace\n"
         "  --help          this text\n"
         "\n"
         "Commands are trimmed and must have 3 to 193 printable ASCII characters.\n"

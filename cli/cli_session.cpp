@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "cli_udp_session.h"
+#include "cli_trace.h"
 #include "link_failure_text.h"
 #include "link_request.h"
 #include "link_worker.h"
@@ -96,8 +97,12 @@ int RunExchanges(ITransport& transport, TransportKind kind, QObject& context,
     });
     LinkWorker::Transports transports{};
     transports[static_cast<size_t>(kind)] = &transport;
+    CliTracer tracer(options.model);
     LinkWorker worker(request, transports,
                       [&handoff](const LinkResultMessage& m) { handoff.Deliver(m); });
+    if (options.trace) {
+        worker.SetExchangeObserver(&tracer);
+    }
 
     submitNext = [&] {
         if (next >= options.commands.size()) {

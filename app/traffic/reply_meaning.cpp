@@ -58,18 +58,19 @@ QString StatusMeaning(StationModel model, StationState& state) {
 
 }  // namespace
 
-QString ReplyMeaning(StationModel model, const uint8_t* payload, int length) {
-    if (payload == nullptr || length < 4) {
+QString ReplyMeaning(std::optional<StationModel> knownModel, const uint8_t* payload, int length) {
+    if (payload == nullptr || length < 4 || (payload[1] != 'P' && payload[1] != 'N')) {
         return {};
     }
     const QString code = QString::fromLatin1(reinterpret_cast<const char*>(payload + 2), 2);
+    if (!knownModel) {
+        return (payload[1] == 'P' ? QStringLiteral("accepted ") : QStringLiteral("refused ")) + code;
+    }
+    const StationModel model = *knownModel;
     MessageKeeper keeper;
     if (payload[1] == 'N') {
         ShowReplyError(model, payload + 2, length - 2, keeper);
         return QStringLiteral("refused %1: %2").arg(code, keeper.message);
-    }
-    if (payload[1] != 'P') {
-        return {};
     }
     StationState state;
     DecodeReply(model, state, payload + 2, length - 2, keeper);

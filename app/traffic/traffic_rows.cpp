@@ -36,7 +36,7 @@ QString CsvField(const QString& field) {
 
 }  // namespace
 
-TrafficRow FormatTrafficRow(const ExchangeRecord& record, StationModel model) {
+TrafficRow FormatTrafficRow(const ExchangeRecord& record, std::optional<StationModel> model) {
     TrafficRow row;
     row.time =
         QDateTime::fromMSecsSinceEpoch(record.startedMs).toString(QStringLiteral("HH:mm:ss.zzz"));

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 #include "exchange_record.h"
@@ -22,7 +23,8 @@ struct TrafficRow {
     QString roundTrip;  // milliseconds, "0.42 ms"
 };
 
-TrafficRow FormatTrafficRow(const ExchangeRecord& record, StationModel model);
+// Without a model only the verdict and the command's code of a reply are read.
+TrafficRow FormatTrafficRow(const ExchangeRecord& record, std::optional<StationModel> model);
 
 // Column captions, in the order of the CSV and the table.
 QStringList TrafficColumns();

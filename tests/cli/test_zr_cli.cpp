@@ -93,6 +93,23 @@ TEST_F(ZrCliTest, ALinkFailureWeighsMoreThanARefusal) {
     EXPECT_EQ(both.exitCode, 1);
 }
 
+TEST_F(ZrCliTest, TraceListsEveryExchangeOnStderr) {
+    station.AnswerWith(MakeReply(kStatusAck, "\x07P1F"));
+    station.AnswerWith({kStatusBusy});
+    const CliRun run = RunCli({"--serial", port(), "--address", "7", "--trace", "C1F", "C10"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.out), (QStringList{"C1F: 07 50 31 46 ", "C10: read fail: BUSY"}))
+        << "stdout stays as it is without --trace";
+    const QStringList rows = Lines(run.err);
+    ASSERT_EQ(rows.size(), 2) << run.err.toStdString();
+    const QStringList first = rows[0].split(" | ");
+    ASSERT_EQ(first.size(), 8) << rows[0].toStdString();
+    EXPECT_EQ(first.mid(1, 6), (QStringList{"RS232", "007", "C1F", "07 50 31 46", "accepted 1F",
+                                            "ok"}));
+    EXPECT_TRUE(first[7].endsWith(" ms"));
+    EXPECT_TRUE(rows[1].contains(" | 007 | C10 |  |  | read fail: BUSY | ")) << rows[1].toStdString();
+}
+
 TEST_F(ZrCliTest, SilentStationTimesOut) {
     const CliRun run = RunCli({"--serial", port(), "--timeout", "1", "C10"});
     EXPECT_EQ(run.exitCode, 1);
