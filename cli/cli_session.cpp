@@ -3,8 +3,8 @@
 #include <QEventLoop>
 #include <chrono>
 
-#include "cli_udp_session.h"
 #include "cli_trace.h"
+#include "cli_udp_session.h"
 #include "link_failure_text.h"
 #include "link_request.h"
 #include "link_worker.h"

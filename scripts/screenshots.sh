@@ -14,3 +14,4 @@ export QT_QPA_PLATFORM=offscreen
 "$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console_7640_sys_set.png --model 1 --page 2 --seconds 5
 # The 7640 profile editor and runner, a profile written, read, previewed and run (about a minute).
 "$BUILD_DIR/tests/profile_pages/render_profile_pages" docs/screenshots
+"$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/traffic.png --model 2 --seconds 4 --traffic 1

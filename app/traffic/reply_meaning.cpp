@@ -64,7 +64,8 @@ QString ReplyMeaning(std::optional<StationModel> knownModel, const uint8_t* payl
     }
     const QString code = QString::fromLatin1(reinterpret_cast<const char*>(payload + 2), 2);
     if (!knownModel) {
-        return (payload[1] == 'P' ? QStringLiteral("accepted ") : QStringLiteral("refused ")) + code;
+        return (payload[1] == 'P' ? QStringLiteral("accepted ") : QStringLiteral("refused ")) +
+               code;
     }
     const StationModel model = *knownModel;
     MessageKeeper keeper;

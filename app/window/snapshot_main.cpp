@@ -1,6 +1,7 @@
 // Renders the console, connected to the simulated stations, into a PNG: the picture in the
 // README and docs/screenshots come from here.
 //   zr_console_snapshot OUT.png [--model 0-3] [--page toolbar index] [--seconds S]
+//                       [--traffic 1]   (the traffic panel, after a range 000..005)
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     int model = 0;
     int page = 0;
     int seconds = 20;
+    bool traffic = false;
     for (int i = 2; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--model"))
             model = args[i + 1].toInt();
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
             page = args[i + 1].toInt();
         if (args[i] == QLatin1String("--seconds"))
             seconds = args[i + 1].toInt();
+        if (args[i] == QLatin1String("--traffic"))
+            traffic = args[i + 1].toInt() != 0;
     }
 
     DemoStations stations;
@@ -97,6 +101,17 @@ int main(int argc, char** argv) {
             if (page < toolbar.size())
                 toolbar.at(page)->click();
         }
+    }
+    if (traffic) {
+        console.resize(1280, 960);
+        console.findChild<QToolButton*>(QStringLiteral("TrafficToggle"))->click();
+        // Stations answer at 000..003; 004 and 005 stay silent and stand out in the health table.
+        c.addrEnd->setCurrentIndex(5);
+        console.OnAddrEndChange();
+        console.SubmitRangeCommand(QStringLiteral("C21"), 1);
+        Pump(2500);
+        c.addrEnd->setCurrentIndex(0);
+        console.OnAddrEndChange();
     }
     Pump(seconds * 1000);
     const bool saved = console.grab().save(out);

@@ -1,6 +1,9 @@
 #include "traffic_panel.h"
 
 #include <QComboBox>
+
+#include <iterator>
+
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -149,6 +152,12 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     rowsView_->verticalHeader()->hide();
     rowsView_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     rowsView_->horizontalHeader()->setStretchLastSection(true);
+    // Widths in characters: time, interface, address, command, reply, meaning, result.
+    const int widths[] = {13, 12, 7, 10, 26, 30, 34};
+    const int em = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < static_cast<int>(std::size(widths)); ++c) {
+        rowsView_->setColumnWidth(c, widths[c] * em);
+    }
     rowsView_->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     health_ = new QTableWidget(0, static_cast<int>(HealthColumns().size()), this);
@@ -157,6 +166,8 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     health_->setHorizontalHeaderLabels(HealthColumns());
     health_->verticalHeader()->hide();
     health_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    health_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    health_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("Traffic"), this));
@@ -169,8 +180,8 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     auto* tables = new QSplitter(Qt::Horizontal, this);
     tables->addWidget(rowsView_);
     tables->addWidget(health_);
-    tables->setStretchFactor(0, 3);
-    tables->setStretchFactor(1, 2);
+    tables->setStretchFactor(0, 5);
+    tables->setStretchFactor(1, 3);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);
