@@ -21,9 +21,22 @@ int main(int argc, char** argv) {
             "first in the port selector and served over UDP on 127.0.0.1 (\"ethernet\" "
             "fills in the selected model's address and port)."));
     parser.addOption(demo);
+    const QCommandLineOption trafficRows(
+        QStringLiteral("traffic-rows"),
+        QStringLiteral("Exchanges the traffic monitor keeps (default 10000)."), QStringLiteral("N"));
+    parser.addOption(trafficRows);
     parser.process(app);
 
     ConsoleOptions options;
+    if (parser.isSet(trafficRows)) {
+        bool ok = false;
+        const int rows = parser.value(trafficRows).toInt(&ok);
+        if (!ok || rows < 1 || rows > 10'000'000) {
+            std::fprintf(stderr, "zr_tool: --traffic-rows must be 1..10000000\n");
+            return 2;
+        }
+        options.trafficCapacity = rows;
+    }
     DemoStations stations;
     if (parser.isSet(demo)) {
         QString error;
