@@ -1,0 +1,21 @@
+#include "console_settings_link.h"
+
+#include "console_core.h"
+
+ConsoleSettingsLink::ConsoleSettingsLink(ConsoleCore& core) : core_(core) {
+    core_.SetLinkOwner(this);
+}
+
+ConsoleSettingsLink::~ConsoleSettingsLink() {
+    core_.SetLinkOwner(nullptr);
+}
+
+int ConsoleSettingsLink::Submit(uint8_t address, const QString& text, int timeoutSeconds) {
+    return core_.SubmitOwned(address, text, timeoutSeconds);
+}
+
+void ConsoleSettingsLink::OnOwnedResult(LinkResult result, const uint8_t* payload, int length) {
+    if (receiver_) {
+        receiver_(result, payload, length);
+    }
+}

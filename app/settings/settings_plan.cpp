@@ -1,0 +1,179 @@
+#include "settings_plan.h"
+
+#include "command_sequences.h"
+#include "model_table.h"
+
+namespace {
+
+QString Field(int value) {
+    return QString::asprintf("%03d", value);
+}
+
+// Collects commands until the first refusal.
+class PlanBuilder {
+  public:
+    explicit PlanBuilder(const StationSettings& s) : s_(s) {}
+
+    int Value(const QString& name) { return s_.ValueOf(name).value_or(0); }
+
+    void Add(const QString& name, const CommandOutcome& outcome) {
+        if (!plan_.Ok()) {
+            return;
+        }
+        if (outcome.kind == CommandOutcome::Kind::Refuse) {
+            const QString why = outcome.message.isEmpty() ? QStringLiteral("out of range")
+                                                          : outcome.message;
+            plan_.refusal = QStringLiteral("%1: %2").arg(name, why);
+            return;
+        }
+        if (outcome.Sends()) {
+            plan_.commands << outcome.text;
+        }
+    }
+
+    void AddFlag(const QString& name, const QString& command) {
+        if (!plan_.Ok()) {
+            return;
+        }
+        const int v = Value(name);
+        if (v != 0 && v != 1) {
+            plan_.refusal = QStringLiteral("%1: must be 0 or 1, not %2").arg(name).arg(v);
+            return;
+        }
+        plan_.commands << command;
+    }
+
+    void Refuse(const QString& text) {
+        if (plan_.Ok()) {
+            plan_.refusal = text;
+        }
+    }
+
+    SettingsWritePlan Take() {
+        if (!plan_.Ok()) {
+            plan_.commands.clear();
+        }
+        return plan_;
+    }
+
+  private:
+    const StationSettings& s_;
+    SettingsWritePlan plan_;
+};
+
+void AddSystem(PlanBuilder& b, const QString& languageName) {
+    const QString tone = QStringLiteral("Keypad Tone");
+    b.AddFlag(languageName, LanguageCommand(b.Value(languageName)));
+    b.AddFlag(tone, KeypadToneCommand(b.Value(tone) == 1));
+}
+
+void AddSolderingChannel(PlanBuilder& b, StationModel model, int unit, int index,
+                         const QString& prefix) {
+    const auto channel = static_cast<Channel>(index + 1);
+    const auto name = [&](const char* field) { return prefix + QLatin1String(field); };
+    const auto text = [&](const char* field) { return Field(b.Value(name(field))); };
+    // Limits first: a station may hold later values to them.
+    b.Add(name("LL"), TemperatureLimits(model, unit, channel, text("LL"), text("UL")));
+    b.Add(name("TempeOffset"), TemperatureOffset(unit, channel, text("TempeOffset")));
+    b.Add(name("ShutdownDelay"), ShutdownDelay(channel, text("ShutdownDelay")));
+    b.Add(name("StandbyTempe"),
+          Standby(model, unit, channel, text("StandbyTempe"), text("StandbyDelay")));
+    b.Add(name("TempeShortCut"),
+          Shortcuts(model, unit, channel,
+                    {text("TempeShortCut 1"), text("TempeShortCut 2"), text("TempeShortCut 3")}));
+}
+
+void AddHotAir(PlanBuilder& b, const StationSettings& s) {
+    const int unit = s.unit;
+    const auto text = [&](const QString& field) { return Field(b.Value(field)); };
+    b.Add(QStringLiteral("Lower"), TemperatureLimits(StationModel::Ri7640, unit, Channel::HotAir,
+                                                     text("Lower"), text("Upper")));
+    b.Add(QStringLiteral("TempeOffset"),
+          TemperatureOffset(unit, Channel::HotAir, text("TempeOffset")));
+    b.Add(QStringLiteral("TimingWork"), TimingWork(text("TimingWork")));
+    std::array<QString, 3> temps;
+    std::array<QString, 3> airs;
+    for (int k = 0; k < 3; ++k) {
+        temps[k] = text(QStringLiteral("ShortCut %1 Tempe").arg(k + 1));
+        airs[k] = QString::asprintf("%02d", b.Value(QStringLiteral("ShortCut %1 Air").arg(k + 1)));
+    }
+    b.Add(QStringLiteral("ShortCut"), HotAirShortcuts(unit, temps, airs));
+
+    for (const ProfileSetting& p : s.profiles) {
+        const QString name = QString::asprintf("Profile %02d", p.number);
+        if (p.points.empty()) {
+            b.Add(name, CommandOutcome::Send(ProfileDeleteCommand(p.number)));
+            continue;
+        }
+        std::array<ProfileRowText, 9> rows;
+        for (size_t i = 0; i < p.points.size() && i < rows.size(); ++i) {
+            rows[i] = {Field(p.points[i].temperature), QString::asprintf("%02d", p.points[i].air),
+                       Field(p.points[i].time)};
+        }
+        const ProfileCheck check =
+            CheckProfile(unit, QString::number(p.points.size()), rows, ProfileUse::Write);
+        if (!check.Ok()) {
+            b.Add(name, check.refusal);
+            continue;
+        }
+        b.Add(name, CommandOutcome::Send(ProfileWriteCommand(p.number, check)));
+    }
+    // The lock last, so that it cannot hold back the values before it.
+    b.AddFlag(QStringLiteral("TempeLock"),
+              LockCommand(Channel::HotAir, b.Value(QStringLiteral("TempeLock")) == 1));
+}
+
+}  // namespace
+
+QStringList SettingsReadPlan(StationModel model) {
+    QStringList plan{kReadLanguage, kReadVersion, kReadSerial, kReadOffsets};
+    if (model == StationModel::Ri7640) {
+        plan << kReadHotAirShortcuts << kReadTimingWork << kReadLimits;
+        for (int n = 1; n <= kProfileCount; ++n) {
+            plan << ProfileReadCommand(n);
+        }
+        return plan;
+    }
+    plan << kReadShutdownDelays << kReadStandby << kReadShortcuts << kReadLimits;
+    return plan;
+}
+
+int ProfileReadNumber(const QString& command) {
+    if (command.size() != 5 || !command.startsWith(QStringLiteral("CD2"))) {
+        return 0;
+    }
+    return command.mid(3).toInt();
+}
+
+SettingsWritePlan BuildWritePlan(const StationSettings& s, StationModel stationModel) {
+    PlanBuilder b(s);
+    if (s.model != stationModel) {
+        b.Refuse(QStringLiteral("the settings file is for a %1, the station is a %2")
+                     .arg(ModelNumber(s.model), ModelNumber(stationModel)));
+        return b.Take();
+    }
+    // The unit first: every temperature below is in it.
+    const QStringList first{UnitCommand(s.unit)};
+    if (s.model == StationModel::Ri7640) {
+        AddSystem(b, QStringLiteral("Langue"));
+        AddHotAir(b, s);
+    } else {
+        AddSystem(b, QStringLiteral("langue"));
+        const int channels = SpecOf(s.model).channelCount;
+        for (int ch = 0; ch < channels; ++ch) {
+            const QString prefix =
+                channels > 1 ? QStringLiteral("Channel%1 ").arg(ch + 1) : QString();
+            AddSolderingChannel(b, s.model, s.unit, ch, prefix);
+        }
+    }
+    SettingsWritePlan plan = b.Take();
+    if (!plan.Ok()) {
+        return plan;
+    }
+    plan.commands = first + plan.commands;
+    if (s.model == StationModel::Ri7640) {
+        // The 7640 keeps its settings over a power cycle only once saved to flash.
+        plan.commands << kSaveFunction << kSaveSystem;
+    }
+    return plan;
+}
