@@ -117,8 +117,7 @@ bool ConsoleCore::IsMultiStationCommand(const QString& text) {
            text.contains(QLatin1String("C5"));
 }
 
-int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind,
-                        uint8_t address) {
+int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind, uint8_t address) {
     if (linkOwner_ && kind != SubmitKind::Owned) {
         return kLinkLent;
     }
@@ -142,8 +141,7 @@ int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind
     uint8_t lastAddress = 0;
     {
         std::lock_guard lock(request_->requestLock);
-        request_->requestBytes[0] =
-            kind == SubmitKind::Owned ? address : request_->stationAddress;
+        request_->requestBytes[0] = kind == SubmitKind::Owned ? address : request_->stationAddress;
         for (int i = 0; i < length; ++i) {
             // Command texts are ASCII.
             request_->requestBytes[static_cast<size_t>(i) + 1] =

@@ -53,7 +53,8 @@ QString DifferenceText(const std::vector<CompareRow>& rows) {
     QStringList parts;
     for (const CompareRow& r : rows) {
         if (r.differs) {
-            parts << QStringLiteral("%1: file %2, station %3").arg(r.name, r.fileText, r.stationText);
+            parts
+                << QStringLiteral("%1: file %2, station %3").arg(r.name, r.fileText, r.stationText);
         }
     }
     return parts.join(QStringLiteral("; "));

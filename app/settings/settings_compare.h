@@ -16,7 +16,8 @@ struct CompareRow {
 
 // Unit, every value and every profile, in page order. Serial number and version tell stations
 // apart and are not compared.
-std::vector<CompareRow> CompareSettings(const StationSettings& file, const StationSettings& station);
+std::vector<CompareRow> CompareSettings(const StationSettings& file,
+                                        const StationSettings& station);
 
 bool AllMatch(const std::vector<CompareRow>& rows);
 

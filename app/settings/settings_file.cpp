@@ -34,8 +34,8 @@ QJsonArray ProfilesToJson(const std::vector<ProfileSetting>& profiles) {
                                       {QStringLiteral("tempe"), point.temperature},
                                       {QStringLiteral("air"), point.air}});
         }
-        out.append(QJsonObject{{QStringLiteral("number"), p.number},
-                               {QStringLiteral("points"), points}});
+        out.append(
+            QJsonObject{{QStringLiteral("number"), p.number}, {QStringLiteral("points"), points}});
     }
     return out;
 }
@@ -52,7 +52,8 @@ bool ReadValues(const QJsonValue& json, StationModel model, StationSettings& s, 
         const QJsonObject o = entry.toObject();
         const QString name = o.value(QStringLiteral("name")).toString();
         if (!known.contains(name)) {
-            *error = QStringLiteral("unknown setting \"%1\" for the %2").arg(name, ModelNumber(model));
+            *error =
+                QStringLiteral("unknown setting \"%1\" for the %2").arg(name, ModelNumber(model));
             return false;
         }
         if (seen.contains(name)) {
@@ -82,8 +83,7 @@ bool ReadValues(const QJsonValue& json, StationModel model, StationSettings& s, 
     return true;
 }
 
-bool ReadProfiles(const QJsonValue& json, StationModel model, StationSettings& s,
-                  QString* error) {
+bool ReadProfiles(const QJsonValue& json, StationModel model, StationSettings& s, QString* error) {
     if (!SpecOf(model).hasProfiles) {
         if (!json.isUndefined() && !json.toArray().isEmpty()) {
             *error = QStringLiteral("the %1 has no profiles").arg(ModelNumber(model));
@@ -136,7 +136,8 @@ bool ReadProfiles(const QJsonValue& json, StationModel model, StationSettings& s
 QByteArray SettingsToJson(const StationSettings& s) {
     QJsonArray values;
     for (const SettingValue& v : s.values) {
-        values.append(QJsonObject{{QStringLiteral("name"), v.name}, {QStringLiteral("value"), v.value}});
+        values.append(
+            QJsonObject{{QStringLiteral("name"), v.name}, {QStringLiteral("value"), v.value}});
     }
     QJsonObject root{
         {QStringLiteral("format"), kFormatName},

@@ -1,5 +1,7 @@
 #include "settings_plan.h"
 
+#include <functional>
+
 #include "command_sequences.h"
 #include "model_table.h"
 
@@ -17,12 +19,18 @@ class PlanBuilder {
     int Value(const QString& name) { return s_.ValueOf(name).value_or(0); }
 
     void Add(const QString& name, const CommandOutcome& outcome) {
+        Add([&name](InputField, int) { return name; }, outcome);
+    }
+
+    // nameOf names the setting of the field a refusal points at.
+    void Add(const std::function<QString(InputField, int)>& nameOf, const CommandOutcome& outcome) {
         if (!plan_.Ok()) {
             return;
         }
         if (outcome.kind == CommandOutcome::Kind::Refuse) {
-            const QString why = outcome.message.isEmpty() ? QStringLiteral("out of range")
-                                                          : outcome.message;
+            const QString name = nameOf(outcome.focus, outcome.focusIndex);
+            const QString why =
+                outcome.message.isEmpty() ? QStringLiteral("out of range") : outcome.message;
             plan_.refusal = QStringLiteral("%1: %2").arg(name, why);
             return;
         }
@@ -72,13 +80,32 @@ void AddSolderingChannel(PlanBuilder& b, StationModel model, int unit, int index
     const auto channel = static_cast<Channel>(index + 1);
     const auto name = [&](const char* field) { return prefix + QLatin1String(field); };
     const auto text = [&](const char* field) { return Field(b.Value(name(field))); };
+    // The setting a refusal's focus points at, where it is not the first of the command.
+    const auto byField = [&](InputField field, int k) {
+        switch (field) {
+            case InputField::UpperLimit:
+                return name("UL");
+            case InputField::StandbyDelay:
+                return name("StandbyDelay");
+            case InputField::ShortcutTemperature:
+                return prefix + QStringLiteral("TempeShortCut %1").arg(k + 1);
+            default:
+                return QString();
+        }
+    };
+    const auto either = [&](const char* field) {
+        return [&, field](InputField f, int k) {
+            const QString other = byField(f, k);
+            return other.isEmpty() ? name(field) : other;
+        };
+    };
     // Limits first: a station may hold later values to them.
-    b.Add(name("LL"), TemperatureLimits(model, unit, channel, text("LL"), text("UL")));
+    b.Add(either("LL"), TemperatureLimits(model, unit, channel, text("LL"), text("UL")));
     b.Add(name("TempeOffset"), TemperatureOffset(unit, channel, text("TempeOffset")));
     b.Add(name("ShutdownDelay"), ShutdownDelay(channel, text("ShutdownDelay")));
-    b.Add(name("StandbyTempe"),
+    b.Add(either("StandbyTempe"),
           Standby(model, unit, channel, text("StandbyTempe"), text("StandbyDelay")));
-    b.Add(name("TempeShortCut"),
+    b.Add(either("TempeShortCut 1"),
           Shortcuts(model, unit, channel,
                     {text("TempeShortCut 1"), text("TempeShortCut 2"), text("TempeShortCut 3")}));
 }
@@ -86,8 +113,11 @@ void AddSolderingChannel(PlanBuilder& b, StationModel model, int unit, int index
 void AddHotAir(PlanBuilder& b, const StationSettings& s) {
     const int unit = s.unit;
     const auto text = [&](const QString& field) { return Field(b.Value(field)); };
-    b.Add(QStringLiteral("Lower"), TemperatureLimits(StationModel::Ri7640, unit, Channel::HotAir,
-                                                     text("Lower"), text("Upper")));
+    const auto limitName = [](InputField f, int) {
+        return f == InputField::UpperLimit ? QStringLiteral("Upper") : QStringLiteral("Lower");
+    };
+    b.Add(limitName, TemperatureLimits(StationModel::Ri7640, unit, Channel::HotAir, text("Lower"),
+                                       text("Upper")));
     b.Add(QStringLiteral("TempeOffset"),
           TemperatureOffset(unit, Channel::HotAir, text("TempeOffset")));
     b.Add(QStringLiteral("TimingWork"), TimingWork(text("TimingWork")));
@@ -97,7 +127,12 @@ void AddHotAir(PlanBuilder& b, const StationSettings& s) {
         temps[k] = text(QStringLiteral("ShortCut %1 Tempe").arg(k + 1));
         airs[k] = QString::asprintf("%02d", b.Value(QStringLiteral("ShortCut %1 Air").arg(k + 1)));
     }
-    b.Add(QStringLiteral("ShortCut"), HotAirShortcuts(unit, temps, airs));
+    const auto shortcutName = [](InputField f, int index) {
+        return QStringLiteral("ShortCut %1 %2")
+            .arg(index + 1)
+            .arg(f == InputField::ShortcutAir ? QStringLiteral("Air") : QStringLiteral("Tempe"));
+    };
+    b.Add(shortcutName, HotAirShortcuts(unit, temps, airs));
 
     for (const ProfileSetting& p : s.profiles) {
         const QString name = QString::asprintf("Profile %02d", p.number);

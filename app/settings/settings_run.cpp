@@ -123,8 +123,7 @@ bool SettingsRun::StartApply(const StationSettings& file, StationModel model, in
     return Begin(Task::Apply, model, std::move(addresses), error);
 }
 
-bool SettingsRun::Begin(Task task, StationModel model, std::vector<int> addresses,
-                        QString* error) {
+bool SettingsRun::Begin(Task task, StationModel model, std::vector<int> addresses, QString* error) {
     if (running_) {
         *error = QStringLiteral("a settings run is already going on");
         return false;
@@ -162,8 +161,11 @@ void SettingsRun::SendStep() {
     }
     const QString& command = steps_[step_];
     if (link_.Submit(static_cast<uint8_t>(address), command, kReplyTimeoutSeconds) != 0) {
-        FinishStation({address, StationOutcome::Failed,
-                       command + QStringLiteral(": the link is not open"), {}, {}});
+        FinishStation({address,
+                       StationOutcome::Failed,
+                       command + QStringLiteral(": the link is not open"),
+                       {},
+                       {}});
     }
 }
 
@@ -177,29 +179,41 @@ void SettingsRun::OnResult(LinkResult result, const uint8_t* payload, int length
         if (step_ == 0) {
             FinishStation({address, StationOutcome::NoAnswer, ReadFailText(result), {}, {}});
         } else {
-            FinishStation({address, StationOutcome::Failed,
-                           command + QStringLiteral(": ") + ReadFailText(result), {}, {}});
+            FinishStation({address,
+                           StationOutcome::Failed,
+                           command + QStringLiteral(": ") + ReadFailText(result),
+                           {},
+                           {}});
         }
         return;
     }
     if (length < kBodyOffset + 2 || payload[0] != static_cast<uint8_t>(address)) {
-        FinishStation({address, StationOutcome::Failed,
-                       command + QStringLiteral(": no valid reply"), {}, {}});
+        FinishStation({address,
+                       StationOutcome::Failed,
+                       command + QStringLiteral(": no valid reply"),
+                       {},
+                       {}});
         return;
     }
     const uint8_t* body = payload + kBodyOffset;
     const int bodyLength = length - kBodyOffset;
     if (payload[1] == kRefused) {
         const ReplyReader reply(body, bodyLength);
-        const QString why = ReplyErrorText(model_, static_cast<char>(reply.At(2)),
-                                           static_cast<char>(reply.At(3)));
-        FinishStation({address, StationOutcome::Failed,
-                       command + QStringLiteral(" refused: ") + why, {}, {}});
+        const QString why =
+            ReplyErrorText(model_, static_cast<char>(reply.At(2)), static_cast<char>(reply.At(3)));
+        FinishStation({address,
+                       StationOutcome::Failed,
+                       command + QStringLiteral(" refused: ") + why,
+                       {},
+                       {}});
         return;
     }
     if (payload[1] != kAccepted) {
-        FinishStation({address, StationOutcome::Failed,
-                       command + QStringLiteral(": no valid reply"), {}, {}});
+        FinishStation({address,
+                       StationOutcome::Failed,
+                       command + QStringLiteral(": no valid reply"),
+                       {},
+                       {}});
         return;
     }
     if (step_ >= readFrom_) {

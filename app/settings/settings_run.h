@@ -29,8 +29,8 @@ QString OutcomeText(StationOutcome outcome);
 struct StationReport {
     int address = 0;
     StationOutcome outcome = StationOutcome::Stopped;
-    QString detail;             // why it failed, or the differing values
-    StationSettings settings;   // as read from the station
+    QString detail;            // why it failed, or the differing values
+    StationSettings settings;  // as read from the station
     std::vector<CompareRow> rows;
 };
 

@@ -26,10 +26,12 @@ int HotAir(const StationRecord& r, int) {
 }
 
 const Field kChannelFields[] = {
-    {QStringLiteral("TempeOffset"), [](const StationRecord& r, int ch) { return r.tempOffset[ch]; }},
+    {QStringLiteral("TempeOffset"),
+     [](const StationRecord& r, int ch) { return r.tempOffset[ch]; }},
     {QStringLiteral("ShutdownDelay"),
      [](const StationRecord& r, int ch) { return r.shutdownDelay[ch]; }},
-    {QStringLiteral("StandbyTempe"), [](const StationRecord& r, int ch) { return r.standbyTemp[ch]; }},
+    {QStringLiteral("StandbyTempe"),
+     [](const StationRecord& r, int ch) { return r.standbyTemp[ch]; }},
     {QStringLiteral("StandbyDelay"),
      [](const StationRecord& r, int ch) { return r.standbyDelay[ch]; }},
     {QStringLiteral("TempeShortCut 1"), &Shortcut<0>},

@@ -31,7 +31,7 @@ struct StationSettings {
     QString versionText;
     QDateTime time;
     int unit = kUnitCelsius;
-    std::vector<SettingValue> values;     // in page order
+    std::vector<SettingValue> values;      // in page order
     std::vector<ProfileSetting> profiles;  // 7640: profiles 1..25
 
     std::optional<int> ValueOf(const QString& name) const;
