@@ -65,6 +65,9 @@ class ConsoleCore : public QObject {
     // One exchange for the owner with `address`, whatever AddrStart and AddrEnd say. Same
     // return values as SubmitCommand; -2 also when no owner is set.
     int SubmitOwned(uint8_t address, const QString& text, int timeoutSeconds);
+    // A single exchange is still on its way: lending the link now would leave a container's
+    // read sequence waiting for a turn it never gets.
+    bool HasSingleInFlight() const { return !singlesInFlight_.empty(); }
 
     // Message line: the text shows once queued events run; seconds > 0 clear it after at most
     // 10 s, seconds <= 0 leave it until replaced (a timer already running still clears it).

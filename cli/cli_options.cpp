@@ -41,6 +41,12 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
                 *error = "--timeout must be 1..3600 seconds: " + value;
                 return false;
             }
+        } else if (QString settingsError;
+                   TakeSettingsOption(arguments, &i, &parsed.settings, &settingsError)) {
+            if (!settingsError.isEmpty()) {
+                *error = settingsError;
+                return false;
+            }
         } else if (arg.startsWith("--")) {
             *error = "unknown option " + arg;
             return false;
@@ -70,7 +76,15 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
         *error = "--serial PATH is required";
         return false;
     }
-    if (parsed.commands.isEmpty()) {
+    if (!CheckSettingsOptions(parsed.settings, error)) {
+        return false;
+    }
+    const bool settingsRun = parsed.settings.action != CliSettingsOptions::Action::None;
+    if (settingsRun && !parsed.commands.isEmpty()) {
+        *error = "COMMANDs do not go with --save, --compare or --apply";
+        return false;
+    }
+    if (parsed.commands.isEmpty() && !settingsRun) {
         *error = "no command given";
         return false;
     }
@@ -80,24 +94,31 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
 
 QString CliUsageText() {
     return QStringLiteral(
-        "Usage: zr_cli --serial PATH [--address N] [--timeout S] COMMAND...\n"
-        "\n"
-        "Sends each COMMAND (a station command text such as C10) to one station over a serial\n"
-        "port at 115200 baud, 8 data bits, no parity, 1 stop bit, one exchange after the other,\n"
-        "and prints one line per command: the command, then the reply payload in hexadecimal,\n"
-        "or why the exchange failed (\"read fail: timeout. check connect or address\",\n"
-        "\"read fail: crc error\", \"read fail: NAK\", \"read fail: BUSY\", \"read fail\").\n"
-        "\n"
-        "  --serial PATH   serial device, e.g. /dev/ttyUSB0 or a pseudo-terminal /dev/pts/N\n"
-        "  --address N     station address 0..255 (default 0)\n"
-        "  --timeout S     reply time-out in seconds for each wait, 1..3600 (default 1)\n"
-        "  --help          this text\n"
-        "\n"
-        "Commands are trimmed and must have 3 to 193 printable ASCII characters.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  every command was answered and accepted\n"
-        "  1  an exchange failed (no reply, CRC, NAK, BUSY, ...) or the port could not be opened\n"
-        "  2  bad arguments\n"
-        "  3  every exchange was answered, but a station refused a command ('N' reply)\n");
+               "Usage: zr_cli --serial PATH [--address N] [--timeout S] COMMAND...\n"
+               "\n"
+               "Sends each COMMAND (a station command text such as C10) to one station over a "
+               "serial\n"
+               "port at 115200 baud, 8 data bits, no parity, 1 stop bit, one exchange after the "
+               "other,\n"
+               "and prints one line per command: the command, then the reply payload in "
+               "hexadecimal,\n"
+               "or why the exchange failed (\"read fail: timeout. check connect or address\",\n"
+               "\"read fail: crc error\", \"read fail: NAK\", \"read fail: BUSY\", \"read "
+               "fail\").\n"
+               "\n"
+               "  --serial PATH   serial device, e.g. /dev/ttyUSB0 or a pseudo-terminal "
+               "/dev/pts/N\n"
+               "  --address N     station address 0..255 (default 0)\n"
+               "  --timeout S     reply time-out in seconds for each wait, 1..3600 (default 1)\n"
+               "  --help          this text\n"
+               "\n"
+               "Commands are trimmed and must have 3 to 193 printable ASCII characters.\n"
+               "\n"
+               "Exit status:\n"
+               "  0  every command was answered and accepted\n"
+               "  1  an exchange failed (no reply, CRC, NAK, BUSY, ...) or the port could not be "
+               "opened\n"
+               "  2  bad arguments\n"
+               "  3  every exchange was answered, but a station refused a command ('N' reply)\n") +
+           CliSettingsUsageText();
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "cli_settings.h"
+
 // What zr_cli was asked for on its command line.
 struct CliOptions {
     QString port;
@@ -10,6 +12,7 @@ struct CliOptions {
     int timeoutSeconds = 1;
     QStringList commands;  // trimmed, each 3..193 characters
     bool help = false;
+    CliSettingsOptions settings;
 };
 
 inline constexpr int kCommandTextMin = 3;
