@@ -17,8 +17,10 @@ class ConsoleSettingsLink final : public ISettingsLink, public ILinkOwner {
     void SetReceiver(Receiver receiver) override { receiver_ = std::move(receiver); }
     int Submit(uint8_t address, const QString& text, int timeoutSeconds) override;
     void OnOwnedResult(LinkResult result, const uint8_t* payload, int length) override;
+    // The console is going away: nothing may reach it any more, not even the hand-back.
+    void Forget() { core_ = nullptr; }
 
   private:
-    ConsoleCore& core_;
+    ConsoleCore* core_;
     Receiver receiver_;
 };

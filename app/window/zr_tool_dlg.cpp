@@ -30,6 +30,7 @@
 #include "serial_open.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
+#include "settings_menu.h"
 #include "station_container.h"
 #include "temperature_curve.h"
 
@@ -94,6 +95,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         [this] { return controls_.openClose->text() == QStringLiteral("Close"); });
     core_->SetStopFileRun([this] { StopFileRun(); });
     progress_ = new RunProgressView(controls_.cmdFile, *core_);
+    new CSettingsMenu(this, controls_, *core_, *prompts_, *clock_);  // owned by this window
 
     curve_ = new CTemperatureCurve(controls_.curveSlot);
     controls_.curveLayout->addWidget(curve_);
