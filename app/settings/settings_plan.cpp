@@ -195,10 +195,16 @@ SettingsWritePlan BuildWritePlan(const StationSettings& s, StationModel stationM
     } else {
         AddSystem(b, QStringLiteral("langue"));
         const int channels = SpecOf(s.model).channelCount;
+        const auto prefix = [channels](int ch) {
+            return channels > 1 ? QStringLiteral("Channel%1 ").arg(ch + 1) : QString();
+        };
         for (int ch = 0; ch < channels; ++ch) {
-            const QString prefix =
-                channels > 1 ? QStringLiteral("Channel%1 ").arg(ch + 1) : QString();
-            AddSolderingChannel(b, s.model, s.unit, ch, prefix);
+            AddSolderingChannel(b, s.model, s.unit, ch, prefix(ch));
+        }
+        // Locks last, so that they cannot hold back the values before them.
+        for (int ch = 0; ch < channels; ++ch) {
+            const QString lock = prefix(ch) + QStringLiteral("Lock");
+            b.AddFlag(lock, LockCommand(static_cast<Channel>(ch + 1), b.Value(lock) == 1));
         }
     }
     SettingsWritePlan plan = b.Take();

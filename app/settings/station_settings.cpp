@@ -39,6 +39,8 @@ const Field kChannelFields[] = {
     {QStringLiteral("TempeShortCut 3"), &Shortcut<2>},
     {QStringLiteral("LL"), [](const StationRecord& r, int ch) { return r.tempLower[ch]; }},
     {QStringLiteral("UL"), [](const StationRecord& r, int ch) { return r.tempUpper[ch]; }},
+    // The operation page's "Lock" box.
+    {QStringLiteral("Lock"), [](const StationRecord& r, int ch) { return r.channelLocked[ch]; }},
 };
 
 const Field kHotAirFields[] = {

@@ -39,7 +39,7 @@ struct StationSettings {
 
 // The names of the model's settings, in page order: function parameters, then system settings.
 // Values that are ticks or choices hold 0/1: "langue" 0 CN, 1 EN; "Keypad Tone" and
-// "TempeLock" 1 ticked.
+// "Lock" and "TempeLock" 1 ticked.
 std::vector<QString> SettingNames(StationModel model);
 
 // The settings as a container's record holds them after the read plan has run.

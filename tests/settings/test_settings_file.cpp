@@ -67,9 +67,10 @@ TEST(SettingsFile, EveryFieldSurvivesTheRoundTrip) {
 
 TEST(SettingsFile, NamesAreThoseOfThePages) {
     const auto names = SettingNames(StationModel::Da3480);
-    ASSERT_EQ(names.size(), 20u);
+    ASSERT_EQ(names.size(), 22u);
     EXPECT_EQ(names.front(), "Channel1 TempeOffset");
-    EXPECT_EQ(names[17], "Channel2 UL");
+    EXPECT_EQ(names[18], "Channel2 UL");
+    EXPECT_EQ(names[19], "Channel2 Lock");
     EXPECT_EQ(names.back(), "Keypad Tone");
     EXPECT_EQ(SettingNames(StationModel::Ro3310).front(), "TempeOffset");
     EXPECT_EQ(SettingNames(StationModel::Ri7640)[3], "ShortCut 1 Air");

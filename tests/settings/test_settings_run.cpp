@@ -54,6 +54,7 @@ TEST(SettingsRun, A3480IsSavedComparedAndPutBack) {
     s.channels[0].upper = 450;
     s.channels[1].offset = 12;
     s.channels[1].upper = 420;
+    s.channels[1].locked = true;
     s.language = 0;
     s.keypadToneOff = true;
 
@@ -80,10 +81,12 @@ TEST(SettingsRun, A3480IsSavedComparedAndPutBack) {
 
     s.channels[0].offset = 3;
     s.channels[1].upper = 400;
+    s.channels[1].locked = false;
     s.language = 1;
     const StationReport compared = ReadOne(rig, StationModel::Da3480, 4, file);
     EXPECT_EQ(compared.outcome, StationOutcome::Different);
-    EXPECT_EQ(Differing(compared), (QStringList{"Channel1 TempeOffset", "Channel2 UL", "langue"}));
+    EXPECT_EQ(Differing(compared),
+              (QStringList{"Channel1 TempeOffset", "Channel2 UL", "Channel2 Lock", "langue"}));
     EXPECT_TRUE(compared.detail.contains("Channel1 TempeOffset: file -5, station 3"))
         << compared.detail.toStdString();
 
@@ -92,6 +95,8 @@ TEST(SettingsRun, A3480IsSavedComparedAndPutBack) {
     EXPECT_EQ(applied[0].outcome, StationOutcome::Matching) << applied[0].detail.toStdString();
     EXPECT_EQ(s.channels[0].offset, -5);
     EXPECT_EQ(s.channels[1].upper, 420);
+    EXPECT_TRUE(s.channels[1].locked);
+    EXPECT_FALSE(s.channels[0].locked);
     EXPECT_EQ(s.language, 0);
     EXPECT_TRUE(s.keypadToneOff);
 }

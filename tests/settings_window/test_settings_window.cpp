@@ -84,7 +84,7 @@ TEST(SettingsWindow, SaveCompareAndApplyFromTheConsole) {
     EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(),
               "differences found (marked *)");
     if (const QByteArray shot = qgetenv("ZR_SETTINGS_SNAPSHOT"); !shot.isEmpty()) {
-        menu->dialog()->resize(600, 560);
+        menu->dialog()->resize(600, 610);
         ConsoleRig::Pump(200ms);
         menu->dialog()->grab().save(QString::fromLocal8Bit(shot));
     }
