@@ -45,6 +45,9 @@ CSettingsDlg::CSettingsDlg(ConsoleCore& core, IPrompts& prompts, const IClock& c
     : QDialog(parent), core_(core), prompts_(prompts), clock_(clock) {
     setObjectName(QStringLiteral("SettingsDlg"));
     setWindowTitle(QStringLiteral("Station settings"));
+    // The console's pages stay out of reach while a run has the link: a toolbar read started
+    // now could not send and would leave its sequence pending.
+    setWindowModality(Qt::ApplicationModal);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("SettingsStatus"));
     status_->setWordWrap(true);
