@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QTableWidget>
@@ -108,6 +109,51 @@ TEST(SettingsWindow, SaveCompareAndApplyFromTheConsole) {
         return std::find(commands.begin() + static_cast<long>(before), commands.end(), "C10") !=
                commands.end();
     }));
+}
+
+TEST(SettingsWindow, ApplyGoesFromAddrStartToAddrEndAndSkipsTheSilentStation) {
+    ConsoleRig rig(3310, {1, 2, 3});
+    ConsoleControls& c = rig.console().controls();
+    c.addrStart->setCurrentIndex(1);
+    rig.console().OnAddrStartChange();
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    ASSERT_TRUE(rig.bus().WithStation(1, [](SimStation& s) { s.State().channels[0].offset = 7; }));
+    CSettingsMenu* menu = Menu(rig);
+    const QString path = rig.folder() + "/one.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+    ASSERT_TRUE(QFile::exists(path));
+
+    c.addrEnd->setCurrentIndex(3);
+    rig.console().OnAddrEndChange();
+    ASSERT_EQ(rig.console().EndAddress(), 3);
+    rig.bus().WithStation(2, [](SimStation& s) { s.SetFault({SimFaultKind::NoReply}); });
+    rig.prompts().asked.clear();
+    rig.prompts().openFile = path;
+    menu->OnApply();
+    ASSERT_EQ(rig.prompts().asked.size(), 2u);
+    EXPECT_EQ(rig.prompts().asked[1].text,
+              "write the 3310 settings to the stations at addresses 001 to 003?");
+    ASSERT_TRUE(RunEnds(rig));
+
+    const QTableWidget& table = *menu->dialog()->table();
+    ASSERT_EQ(table.rowCount(), 3);
+    const char* expected[][2] = {
+        {"001", "matching"}, {"002", "no answer, skipped"}, {"003", "matching"}};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(table.item(row, 0)->text(), expected[row][0]);
+        EXPECT_EQ(table.item(row, 1)->text(), expected[row][1])
+            << table.item(row, 2)->text().toStdString();
+    }
+    EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(),
+              "2 matching, 0 with differences, 1 skipped");
+    int offset = 0;
+    rig.bus().WithStation(3, [&](SimStation& s) { offset = s.State().channels[0].offset; });
+    EXPECT_EQ(offset, 7);
+    rig.bus().WithStation(2, [&](SimStation& s) { offset = s.State().channels[0].offset; });
+    EXPECT_EQ(offset, 0);
 }
 
 TEST(SettingsWindow, RefusedFilesAreNeitherAskedAboutNorSent) {
