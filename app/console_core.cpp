@@ -77,6 +77,7 @@ bool ConsoleCore::Start() {
         [handoff](const LinkResultMessage& message) { handoff->Deliver(message); });
     worker_->SetRangeStepPause(rangeStepPause_);
     worker_->SetExchangeObserver(exchangeObserver_);
+    singlesInFlight_.clear();
     if (!worker_->Start()) {
         worker_.reset();
         handoff_.reset();
@@ -131,12 +132,22 @@ int ConsoleCore::SubmitFileCommand(const QString& text, int timeoutSeconds) {
     return Submit(text, timeoutSeconds, SubmitKind::File);
 }
 
+int ConsoleCore::SubmitOwned(uint8_t address, const QString& text, int timeoutSeconds) {
+    if (!linkOwner_) {
+        return -2;
+    }
+    return Submit(text, timeoutSeconds, SubmitKind::Owned, address);
+}
+
 bool ConsoleCore::IsMultiStationCommand(const QString& text) {
     return text.contains(QLatin1String("C2")) || text.contains(QLatin1String("C3")) ||
            text.contains(QLatin1String("C5"));
 }
 
-int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind) {
+int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind, uint8_t address) {
+    if (linkOwner_ && kind != SubmitKind::Owned) {
+        return kLinkLent;
+    }
     const bool broadcastOnly = transportKind_ == TransportKind::EthernetUdp;
     // "ethernet_udp" has no open state, so single commands go on without one.
     if (!isOpen_ && !(kind == SubmitKind::Single && broadcastOnly)) {
@@ -157,7 +168,7 @@ int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind
     uint8_t lastAddress = 0;
     {
         std::lock_guard lock(request_->requestLock);
-        request_->requestBytes[0] = request_->stationAddress;
+        request_->requestBytes[0] = kind == SubmitKind::Owned ? address : request_->stationAddress;
         for (int i = 0; i < length; ++i) {
             // Command texts are ASCII.
             request_->requestBytes[static_cast<size_t>(i) + 1] =
@@ -182,9 +193,14 @@ int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind
         case SubmitKind::File:
             message = WM_LINK_DELAYED;
             break;
+        case SubmitKind::Owned:
+            message = WM_LINK_SINGLE;
+            break;
     }
     if (!PostToWorker(message)) {
         ShowMessage(kPostFailed, kNoticeSeconds);
+    } else if (message == WM_LINK_SINGLE) {
+        singlesInFlight_.push_back(kind == SubmitKind::Owned);
     } else if (message == WM_LINK_RANGE) {
         emit rangeStarted(stationAddress(), lastAddress);
     }
@@ -265,6 +281,18 @@ void ConsoleCore::OnLinkResult(const LinkResultMessage& message) {
 }
 
 void ConsoleCore::OnSingleResult(LinkResult result) {
+    const bool owned = !singlesInFlight_.empty() && singlesInFlight_.front();
+    if (!singlesInFlight_.empty()) {
+        singlesInFlight_.pop_front();
+    }
+    if (owned) {
+        // The owner may have given the link back meanwhile: then nobody wants the result.
+        if (linkOwner_) {
+            const int length = result >= 0 ? CopyReply(singleReply_) : 0;
+            linkOwner_->OnOwnedResult(result, singleReply_.data(), length);
+        }
+        return;
+    }
     if (!activeStation_) {
         return;
     }

@@ -6,10 +6,12 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
 #include "command_file_run.h"
+#include "link_owner.h"
 #include "link_request.h"
 #include "link_worker.h"
 
@@ -56,6 +58,19 @@ class ConsoleCore : public QObject {
     int SubmitRangeCommand(const QString& text, int timeoutSeconds);
     int SubmitFileCommand(const QString& text, int timeoutSeconds);
     static bool IsMultiStationCommand(const QString& text);
+
+    // Lends the link to `owner` (nullptr gives it back). While it is lent the three submissions
+    // above return kLinkLent without sending anything; results of exchanges queued before still
+    // go where they went.
+    static constexpr int kLinkLent = -3;
+    void SetLinkOwner(ILinkOwner* owner) { linkOwner_ = owner; }
+    ILinkOwner* linkOwner() const { return linkOwner_; }
+    // One exchange for the owner with `address`, whatever AddrStart and AddrEnd say. Same
+    // return values as SubmitCommand; -2 also when no owner is set.
+    int SubmitOwned(uint8_t address, const QString& text, int timeoutSeconds);
+    // A single exchange is still on its way: lending the link now would leave a container's
+    // read sequence waiting for a turn it never gets.
+    bool HasSingleInFlight() const { return !singlesInFlight_.empty(); }
 
     // Message line: the text shows once queued events run; seconds > 0 clear it after at most
     // 10 s, seconds <= 0 leave it until replaced (a timer already running still clears it).
@@ -123,9 +138,9 @@ class ConsoleCore : public QObject {
     void rangeStepDone(int address);
 
   private:
-    enum class SubmitKind { Single, Range, File };
+    enum class SubmitKind { Single, Range, File, Owned };
 
-    int Submit(const QString& text, int timeoutSeconds, SubmitKind kind);
+    int Submit(const QString& text, int timeoutSeconds, SubmitKind kind, uint8_t address = 0);
     int Broadcast();
     bool PostToWorker(int message);
     void PostShowMessage();
@@ -160,4 +175,8 @@ class ConsoleCore : public QObject {
     std::function<bool()> openButtonShowsClose_;
     std::function<int(const uint8_t*, int)> sendBroadcast_;
     std::function<void()> stopFileRun_;
+
+    ILinkOwner* linkOwner_ = nullptr;
+    // One entry per single exchange in flight, in order: whether its result is the owner's.
+    std::deque<bool> singlesInFlight_;
 };

@@ -84,6 +84,12 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
                 *error = "--timeout must be 1..3600 seconds: " + value;
                 return false;
             }
+        } else if (QString settingsError;
+                   TakeSettingsOption(arguments, &i, &parsed.settings, &settingsError)) {
+            if (!settingsError.isEmpty()) {
+                *error = settingsError;
+                return false;
+            }
         } else if (arg.startsWith("--")) {
             *error = "unknown option " + arg;
             return false;
@@ -121,7 +127,19 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
         *error = "--local-port goes with --udp";
         return false;
     }
-    if (parsed.commands.isEmpty()) {
+    // One --model serves the trace and a settings run.
+    if (parsed.settings.action != CliSettingsOptions::Action::None) {
+        parsed.settings.model = parsed.model;
+    }
+    if (!CheckSettingsOptions(parsed.settings, error)) {
+        return false;
+    }
+    const bool settingsRun = parsed.settings.action != CliSettingsOptions::Action::None;
+    if (settingsRun && !parsed.commands.isEmpty()) {
+        *error = "COMMANDs do not go with --save, --compare or --apply";
+        return false;
+    }
+    if (parsed.commands.isEmpty() && !settingsRun) {
         *error = "no command given";
         return false;
     }
@@ -131,33 +149,45 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
 
 QString CliUsageText() {
     return QStringLiteral(
-        "Usage: zr_cli --serial PATH [--address N] [--timeout S] COMMAND...\n"
-        "       zr_cli --udp HOST:PORT [--local-port N] [--address N] [--timeout S] COMMAND...\n"
-        "\n"
-        "Sends each COMMAND (a station command text such as C10) to one station over a serial\n"
-        "port at 115200 baud, 8 data bits, no parity, 1 stop bit, or over the network as UDP\n"
-        "datagrams, one exchange after the other,\n"
-        "and prints one line per command: the command, then the reply payload in hexadecimal,\n"
-        "or why the exchange failed (\"read fail: timeout. check connect or address\",\n"
-        "\"read fail: crc error\", \"read fail: NAK\", \"read fail: BUSY\", \"read fail\").\n"
-        "\n"
-        "  --serial PATH   serial device, e.g. /dev/ttyUSB0 or a pseudo-terminal /dev/pts/N\n"
-        "  --udp HOST:PORT the station's IPv4 address and UDP port, e.g. 192.168.2.11:7500\n"
-        "  --local-port N  local UDP port the replies come to, 1..65535 (default 7500); choose\n"
-        "                  another when a program such as an open console holds 7500\n"
-        "  --address N     station address 0..255 (default 0)\n"
-        "  --timeout S     reply time-out in seconds for each wait, 1..3600 (default 1)\n"
-        "  --trace         one traffic row per exchange on stderr: local time, interface,\n"
-        "                  address, command, reply bytes, meaning, result, round trip\n"
-        "  --model M       3310, 3420, 3480 or 7640: read status replies in the trace\n"
-        "  --help          this text\n"
-        "\n"
-        "Commands are trimmed and must have 3 to 193 printable ASCII characters.\n"
-        "\n"
-        "Exit status:\n"
-        "  0  every command was answered and accepted\n"
-        "  1  an exchange failed (no reply, CRC, NAK, BUSY, ...) or the port could not be opened\n"
-        "  2  bad arguments\n"
-        "  3  every exchange was answered, but a station refused a command ('N' reply)\n"
-        "Over UDP a local port held by another program fails every exchange with \"read fail\".\n");
+               "Usage: zr_cli --serial PATH [--address N] [--timeout S] COMMAND...\n"
+               "       zr_cli --udp HOST:PORT [--local-port N] [--address N] [--timeout S] "
+               "COMMAND...\n"
+               "\n"
+               "Sends each COMMAND (a station command text such as C10) to one station over a "
+               "serial\n"
+               "port at 115200 baud, 8 data bits, no parity, 1 stop bit, or over the network as "
+               "UDP\n"
+               "datagrams, one exchange after the other,\n"
+               "and prints one line per command: the command, then the reply payload in "
+               "hexadecimal,\n"
+               "or why the exchange failed (\"read fail: timeout. check connect or address\",\n"
+               "\"read fail: crc error\", \"read fail: NAK\", \"read fail: BUSY\", \"read "
+               "fail\").\n"
+               "\n"
+               "  --serial PATH   serial device, e.g. /dev/ttyUSB0 or a pseudo-terminal "
+               "/dev/pts/N\n"
+               "  --udp HOST:PORT the station's IPv4 address and UDP port, e.g. 192.168.2.11:7500\n"
+               "  --local-port N  local UDP port the replies come to, 1..65535 (default 7500); "
+               "choose\n"
+               "                  another when a program such as an open console holds 7500\n"
+               "  --address N     station address 0..255 (default 0)\n"
+               "  --timeout S     reply time-out in seconds for each wait, 1..3600 (default 1)\n"
+               "  --trace         one traffic row per exchange on stderr: local time, interface,\n"
+               "                  address, command, reply bytes, meaning, result, round trip\n"
+               "  --model M       3310, 3420, 3480 or 7640: read status replies in the trace (and "
+               "the\n"
+               "                  model of a settings run, below)\n"
+               "  --help          this text\n"
+               "\n"
+               "Commands are trimmed and must have 3 to 193 printable ASCII characters.\n"
+               "\n"
+               "Exit status:\n"
+               "  0  every command was answered and accepted\n"
+               "  1  an exchange failed (no reply, CRC, NAK, BUSY, ...) or the port could not be "
+               "opened\n"
+               "  2  bad arguments\n"
+               "  3  every exchange was answered, but a station refused a command ('N' reply)\n"
+               "Over UDP a local port held by another program fails every exchange with \"read "
+               "fail\".\n") +
+           CliSettingsUsageText();
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include "cli_settings.h"
 
 // What zr_cli was asked for on its command line.
 struct CliOptions {
@@ -20,6 +21,7 @@ struct CliOptions {
     // --trace: a traffic row per exchange on stderr; --model reads status replies for it.
     bool trace = false;
     int model = 0;  // 3310, 3420, 3480, 7640; 0 none
+    CliSettingsOptions settings;
 };
 
 inline constexpr int kCommandTextMin = 3;

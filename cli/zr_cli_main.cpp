@@ -20,5 +20,8 @@ int main(int argc, char** argv) {
         out << CliUsageText();
         return 0;
     }
+    if (options.settings.action != CliSettingsOptions::Action::None) {
+        return RunCliSettings(options.settings, options.port, options.address, out, err);
+    }
     return RunCliSession(options, out, err);
 }

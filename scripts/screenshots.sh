@@ -15,3 +15,7 @@ export QT_QPA_PLATFORM=offscreen
 # The 7640 profile editor and runner, a profile written, read, previewed and run (about a minute).
 "$BUILD_DIR/tests/profile_pages/render_profile_pages" docs/screenshots
 "$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/traffic.png --model 2 --seconds 4 --traffic 1
+# The settings window comparing a 3480 with its saved file.
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target test_settings_window
+ZR_SETTINGS_SNAPSHOT=docs/screenshots/settings_compare.png \
+  "$BUILD_DIR/tests/settings_window/test_settings_window" --gtest_filter='*SaveCompareAndApply*'

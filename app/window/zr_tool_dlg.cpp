@@ -30,6 +30,7 @@
 #include "serial_open.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
+#include "settings_menu.h"
 #include "station_container.h"
 #include "temperature_curve.h"
 #include "traffic_log.h"
@@ -106,6 +107,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         controls_, *trafficLog_,
         [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
         *prompts_);
+    new CSettingsMenu(this, controls_, *core_, *prompts_, *clock_);  // owned by this window
 
     curve_ = new CTemperatureCurve(controls_.curveSlot);
     controls_.curveLayout->addWidget(curve_);

@@ -1,0 +1,151 @@
+#include "settings_menu.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QMenu>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "console_controls.h"
+#include "console_core.h"
+#include "prompts.h"
+#include "settings_dlg.h"
+#include "settings_file.h"
+#include "settings_plan.h"
+
+namespace {
+
+const QString kFilter = QStringLiteral("Station settings (*.json)");
+
+// The layout under `root` that holds `widget` directly.
+QBoxLayout* LayoutHolding(QLayout* root, QWidget* widget) {
+    if (!root) {
+        return nullptr;
+    }
+    if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(widget) >= 0) {
+        return box;
+    }
+    for (int i = 0; i < root->count(); ++i) {
+        if (QBoxLayout* found = LayoutHolding(root->itemAt(i)->layout(), widget)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QString Address(int address) {
+    return QString::asprintf("%03d", address);
+}
+
+}  // namespace
+
+CSettingsMenu::CSettingsMenu(QWidget* console, ConsoleControls& controls, ConsoleCore& core,
+                             IPrompts& prompts, const IClock& clock)
+    : QObject(console), console_(console), model_(controls.model), core_(core), prompts_(prompts) {
+    QWidget* besides = controls.cmdFile;
+    button_ = new QToolButton(console);
+    button_->setObjectName(QStringLiteral("Settings"));
+    button_->setText(QStringLiteral("Settings"));
+    button_->setAccessibleName(QStringLiteral("Settings"));
+    button_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button_);
+    menu->addAction(QStringLiteral("Save settings..."), this, &CSettingsMenu::OnSave);
+    menu->addAction(QStringLiteral("Compare..."), this, &CSettingsMenu::OnCompare);
+    menu->addAction(QStringLiteral("Apply..."), this, &CSettingsMenu::OnApply);
+    button_->setMenu(menu);
+    if (QBoxLayout* layout = LayoutHolding(console->layout(), besides)) {
+        layout->insertWidget(layout->indexOf(besides) + 1, button_, 0, Qt::AlignRight);
+    }
+
+    dialog_ = new CSettingsDlg(core, prompts, clock, console);
+    chooseSave_ = [console] {
+        QString path = QFileDialog::getSaveFileName(console, QStringLiteral("Save settings"),
+                                                    QString(), kFilter);
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+            path += QStringLiteral(".json");
+        }
+        return path;
+    };
+}
+
+CSettingsMenu::~CSettingsMenu() = default;
+
+int CSettingsMenu::SelectedModelIndex() const {
+    return std::clamp(model_->currentIndex(), 0, kStationModelCount - 1);
+}
+
+std::optional<StationSettings> CSettingsMenu::OpenSettingsFile() {
+    const QString path = prompts_.OpenFile(kFilter, QStringLiteral("json"));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        prompts_.Message(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()),
+                         kAppCaption);
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<StationSettings> file = SettingsFromJson(in.readAll(), &error);
+    if (!file) {
+        prompts_.Message(QStringLiteral("%1: %2").arg(path, error), kAppCaption);
+    }
+    return file;
+}
+
+void CSettingsMenu::OnSave() {
+    if (dialog_->IsRunning()) {
+        return;
+    }
+    const QString path = chooseSave_();
+    if (path.isEmpty()) {
+        return;
+    }
+    dialog_->StartSave(static_cast<StationModel>(SelectedModelIndex()), core_.stationAddress(),
+                       path);
+}
+
+void CSettingsMenu::OnCompare() {
+    if (dialog_->IsRunning()) {
+        return;
+    }
+    if (const std::optional<StationSettings> file = OpenSettingsFile()) {
+        dialog_->StartCompare(static_cast<StationModel>(SelectedModelIndex()),
+                              core_.stationAddress(), *file);
+    }
+}
+
+void CSettingsMenu::OnApply() {
+    if (dialog_->IsRunning()) {
+        return;
+    }
+    const std::optional<StationSettings> file = OpenSettingsFile();
+    if (!file) {
+        return;
+    }
+    const auto model = static_cast<StationModel>(SelectedModelIndex());
+    // Refused files never get as far as the question.
+    const SettingsWritePlan plan = BuildWritePlan(*file, model);
+    if (!plan.Ok()) {
+        prompts_.Message(plan.refusal, kAppCaption);
+        return;
+    }
+    const int first = core_.stationAddress();
+    const int end = core_.endAddress();
+    const int last = end > first ? end : first;
+    const QString where = last > first
+                              ? QStringLiteral("the stations at addresses %1 to %2")
+                                    .arg(Address(first), Address(last))
+                              : QStringLiteral("the station at address %1").arg(Address(first));
+    const QString question =
+        QStringLiteral("write the %1 settings to %2?").arg(ModelNumber(model), where);
+    if (prompts_.Question(question, QStringLiteral("warning")) != IPrompts::Answer::Ok) {
+        return;
+    }
+    dialog_->StartApply(model, *file, first, last);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "station_settings.h"
+
+class CSettingsDlg;
+class ConsoleCore;
+struct ConsoleControls;
+class IClock;
+class IPrompts;
+class QAction;
+class QComboBox;
+class QToolButton;
+class QWidget;
+
+// The console's "Settings" button beside the command-file group, with "Save settings...",
+// "Compare..." and "Apply...": picks the file, checks it, asks before writing and hands the run
+// to the settings window. The station is the selected model at AddrStart (to AddrEnd for Apply).
+class CSettingsMenu : public QObject {
+    Q_OBJECT
+
+  public:
+    // Places the button right under the command-file group.
+    CSettingsMenu(QWidget* console, ConsoleControls& controls, ConsoleCore& core, IPrompts& prompts,
+                  const IClock& clock);
+    ~CSettingsMenu() override;
+
+    // The file name for "Save settings..."; empty cancels. Qt's save dialog unless replaced.
+    void SetSaveFileChooser(std::function<QString()> chooser) { chooseSave_ = std::move(chooser); }
+
+    void OnSave();
+    void OnCompare();
+    void OnApply();
+
+    QToolButton* button() const { return button_; }
+    CSettingsDlg* dialog() const { return dialog_; }
+
+  private:
+    std::optional<StationSettings> OpenSettingsFile();
+    int SelectedModelIndex() const;
+
+    QWidget* console_;
+    QComboBox* model_;
+    ConsoleCore& core_;
+    IPrompts& prompts_;
+    QToolButton* button_ = nullptr;
+    CSettingsDlg* dialog_ = nullptr;  // child of the console
+    std::function<QString()> chooseSave_;
+};

@@ -1,0 +1,227 @@
+#include "cli_settings.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <optional>
+
+#include "cli_session.h"
+#include "clock.h"
+#include "serial_connect.h"
+#include "serial_open.h"
+#include "serial_port_kit.h"
+#include "serial_transport.h"
+#include "settings_file.h"
+#include "settings_run.h"
+#include "worker_settings_link.h"
+
+namespace {
+
+using Action = CliSettingsOptions::Action;
+
+std::optional<StationModel> ModelOf(int number) {
+    return ModelFromNumber(QString::number(number));
+}
+
+QString Address(int address) {
+    return QString::asprintf("%03d", address);
+}
+
+void PrintRows(const std::vector<CompareRow>& rows, QTextStream& out) {
+    for (const CompareRow& r : rows) {
+        out << (r.differs ? "* " : "  ") << r.name << ": file " << r.fileText << ", station "
+            << r.stationText << Qt::endl;
+    }
+}
+
+void PrintReport(const StationReport& r, QTextStream& out) {
+    out << "address " << Address(r.address) << ": " << OutcomeText(r.outcome);
+    if (!r.detail.isEmpty()) {
+        out << " (" << r.detail << ")";
+    }
+    out << Qt::endl;
+}
+
+int ExitStatus(const std::vector<StationReport>& reports) {
+    bool differences = false;
+    for (const StationReport& r : reports) {
+        switch (r.outcome) {
+            case StationOutcome::NoAnswer:
+            case StationOutcome::Failed:
+            case StationOutcome::Stopped:
+                return kExitLinkFailed;
+            case StationOutcome::Different:
+                differences = true;
+                break;
+            default:
+                break;
+        }
+    }
+    return differences ? kExitDifferences : kExitOk;
+}
+
+}  // namespace
+
+bool TakeSettingsOption(const QStringList& arguments, qsizetype* index, CliSettingsOptions* options,
+                        QString* error) {
+    const QString& arg = arguments[*index];
+    // --model is read with the other options: it also serves --trace.
+    static const QStringList kOptions{"--save", "--compare", "--apply", "--range"};
+    if (!kOptions.contains(arg)) {
+        return false;
+    }
+    if (*index + 1 >= arguments.size()) {
+        *error = arg + " needs a value";
+        return true;
+    }
+    const QString value = arguments[++*index];
+    if (arg == "--range") {
+        static const QRegularExpression kRange(QStringLiteral("^(\\d{1,3})-(\\d{1,3})$"));
+        const QRegularExpressionMatch m = kRange.match(value);
+        const int first = m.hasMatch() ? m.captured(1).toInt() : -1;
+        const int last = m.hasMatch() ? m.captured(2).toInt() : -1;
+        if (!m.hasMatch() || first > 255 || last > 255 || first > last) {
+            *error = "--range must be A-B with 0 <= A <= B <= 255: " + value;
+        }
+        options->first = first;
+        options->last = last;
+        return true;
+    }
+    if (options->action != Action::None) {
+        *error = "give only one of --save, --compare and --apply";
+        return true;
+    }
+    options->action = arg == "--save"      ? Action::Save
+                      : arg == "--compare" ? Action::Compare
+                                           : Action::Apply;
+    options->file = value;
+    return true;
+}
+
+bool CheckSettingsOptions(const CliSettingsOptions& options, QString* error) {
+    if (options.action == Action::None) {
+        if (options.first >= 0) {
+            *error = "--range goes with --save, --compare or --apply";
+            return false;
+        }
+        return true;
+    }
+    if (options.model == 0) {
+        *error = "--model is required with --save, --compare and --apply";
+        return false;
+    }
+    if (options.first >= 0 && options.action != Action::Apply) {
+        *error = "--range goes with --apply only";
+        return false;
+    }
+    return true;
+}
+
+QString CliSettingsUsageText() {
+    return QStringLiteral(
+        "\n"
+        "Usage: zr_cli --serial PATH [--address N] --model M --save|--compare|--apply FILE\n"
+        "              [--range A-B]\n"
+        "\n"
+        "Station settings (instead of COMMANDs):\n"
+        "  --model M       the station model: 3310, 3420, 3480 or 7640 (required)\n"
+        "  --save FILE     read every setting of the station at --address into FILE (JSON)\n"
+        "  --compare FILE  read the station again and list FILE against it; '*' marks a "
+        "difference\n"
+        "  --apply FILE    write FILE to the station at --address, or to each station of\n"
+        "  --range A-B     addresses A to B, then read each one back and compare\n"
+        "A file of another model, a damaged file or a value out of range is refused before\n"
+        "anything is sent. A station that does not answer is reported and skipped.\n"
+        "\n"
+        "Exit status of --save, --compare and --apply:\n"
+        "  0  saved, or every station matches the file\n"
+        "  1  a station did not answer or an exchange failed, or the port could not be opened\n"
+        "  2  bad arguments\n"
+        "  4  differences found\n"
+        "  5  the file was refused (unreadable, damaged, another model, a value out of range)\n"
+        "     or could not be written; nothing was sent then\n");
+}
+
+int RunCliSettings(const CliSettingsOptions& options, const QString& port, int address,
+                   QTextStream& out, QTextStream& err) {
+    const StationModel model = *ModelOf(options.model);
+    std::optional<StationSettings> file;
+    if (options.action != Action::Save) {
+        QFile in(options.file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            err << "cannot read " << options.file << ": " << in.errorString() << Qt::endl;
+            return kExitFileRefused;
+        }
+        QString error;
+        file = SettingsFromJson(in.readAll(), &error);
+        if (!file) {
+            err << options.file << ": " << error << Qt::endl;
+            return kExitFileRefused;
+        }
+    }
+
+    const auto report = [&err](const QString& message) { err << message << Qt::endl; };
+    SerialPortKit kit;
+    SerialTransport transport(kit, report);
+    ConnectSerialTransport(kit, transport);
+    if (!OpenSerialLink(kit, port, report, report)) {
+        err << "cannot open " << port << Qt::endl;
+        return kExitLinkFailed;
+    }
+    int status = kExitOk;
+    {
+        SystemClock clock;
+        WorkerSettingsLink link(transport, &kit);
+        SettingsRun run(link, clock);
+        QEventLoop loop;
+        int lastStation = -1;
+        run.SetCallbacks({[&](const SettingsProgress& p) {
+                              if (p.stationIndex != lastStation) {
+                                  lastStation = p.stationIndex;
+                                  err << p.Text() << Qt::endl;
+                              }
+                          },
+                          [&](const StationReport& r) {
+                              if (options.action == Action::Compare) {
+                                  PrintRows(r.rows, out);
+                              }
+                              PrintReport(r, out);
+                          },
+                          [&loop] { loop.quit(); }});
+        QString error;
+        const bool workerStarted = link.Start();
+        bool started = workerStarted;
+        if (!started) {
+            error = "create work thread fail!";
+        } else if (options.action == Action::Apply) {
+            const int first = options.first >= 0 ? options.first : address;
+            const int last = options.first >= 0 ? options.last : address;
+            started = run.StartApply(*file, model, first, last, &error);
+        } else {
+            started = run.StartRead(model, address, file, &error);
+        }
+        if (!started) {
+            err << error << Qt::endl;
+            status = workerStarted ? kExitFileRefused : kExitLinkFailed;
+        } else {
+            if (run.IsRunning()) {
+                loop.exec();
+            }
+            status = ExitStatus(run.Reports());
+            if (options.action == Action::Save && status == kExitOk) {
+                QFile outFile(options.file);
+                if (!outFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                    outFile.write(SettingsToJson(run.Reports().front().settings)) < 0) {
+                    err << "cannot write " << options.file << ": " << outFile.errorString()
+                        << Qt::endl;
+                    status = kExitFileRefused;
+                } else {
+                    out << "saved to " << options.file << Qt::endl;
+                }
+            }
+        }
+    }
+    CloseSerialLink(kit);
+    return status;
+}

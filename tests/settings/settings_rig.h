@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QObject>
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clock.h"
+#include "in_process_transport.h"
+#include "settings_run.h"
+#include "sim_bus.h"
+#include "worker_settings_link.h"
+
+// Keeps every request on its way to the simulated bus: (address, command text).
+class LoggingTransport final : public ITransport {
+  public:
+    explicit LoggingTransport(ITransport& inner) : inner_(inner) {}
+    LinkResult Send(const uint8_t* payload, int n, int timeoutSeconds) override {
+        {
+            std::lock_guard lock(lock_);
+            sent_.emplace_back(payload[0],
+                               std::string(reinterpret_cast<const char*>(payload) + 1, n - 1));
+        }
+        return inner_.Send(payload, n, timeoutSeconds);
+    }
+    LinkResult Receive(uint8_t* out, int* length, int timeoutSeconds) override {
+        return inner_.Receive(out, length, timeoutSeconds);
+    }
+    std::vector<std::pair<int, std::string>> Sent() const {
+        std::lock_guard lock(lock_);
+        return sent_;
+    }
+    std::vector<std::string> SentTo(int address) const {
+        std::vector<std::string> out;
+        for (const auto& [a, text] : Sent()) {
+            if (a == address) {
+                out.push_back(text);
+            }
+        }
+        return out;
+    }
+
+  private:
+    ITransport& inner_;
+    mutable std::mutex lock_;
+    std::vector<std::pair<int, std::string>> sent_;
+};
+
+class FixedClock final : public IClock {
+  public:
+    QDateTime Now() const override { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); }
+};
+
+// A settings run over the real link worker against simulated stations of one model. A station
+// that is missing or silent costs no real time: the transport does not sleep.
+class SettingsRig {
+  public:
+    SettingsRig(int modelNumber, const std::vector<int>& addresses) {
+        for (int a : addresses) {
+            bus.AddStation(modelNumber, a);
+        }
+        link.Start();
+    }
+
+    // Runs the event loop until the run is over; false when it did not end in time.
+    bool Finish() {
+        const QDeadlineTimer deadline(20000);
+        while (run.IsRunning() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return !run.IsRunning();
+    }
+
+    SimStationState& Station(int address) {
+        SimStationState* state = nullptr;
+        bus.WithStation(address, [&](SimStation& s) { state = &s.State(); });
+        return *state;
+    }
+
+    SimBus bus;
+    InProcessTransport inner{bus, [](std::chrono::milliseconds) {}};
+    LoggingTransport transport{inner};
+    QObject context;
+    WorkerSettingsLink link{transport, &context};
+    FixedClock clock;
+    SettingsRun run{link, clock};
+};

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "settings_file.h"
+#include "settings_rig.h"
+
+namespace {
+
+QStringList Differing(const StationReport& report) {
+    QStringList names;
+    for (const CompareRow& row : report.rows) {
+        if (row.differs) {
+            names << row.name;
+        }
+    }
+    return names;
+}
+
+StationReport ReadOne(SettingsRig& rig, StationModel model, int address,
+                      std::optional<StationSettings> file = std::nullopt) {
+    QString error;
+    EXPECT_TRUE(rig.run.StartRead(model, address, std::move(file), &error)) << error.toStdString();
+    EXPECT_TRUE(rig.Finish());
+    EXPECT_EQ(rig.run.Reports().size(), 1u);
+    return rig.run.Reports().empty() ? StationReport{} : rig.run.Reports().front();
+}
+
+std::vector<StationReport> Apply(SettingsRig& rig, const StationSettings& file, StationModel model,
+                                 int first, int last) {
+    QString error;
+    EXPECT_TRUE(rig.run.StartApply(file, model, first, last, &error)) << error.toStdString();
+    EXPECT_TRUE(rig.Finish());
+    return rig.run.Reports();
+}
+
+// Saved through the file, as a user would keep it.
+StationSettings ThroughFile(const StationSettings& settings) {
+    QString error;
+    const auto back = SettingsFromJson(SettingsToJson(settings), &error);
+    EXPECT_TRUE(back.has_value()) << error.toStdString();
+    return back.value_or(StationSettings{});
+}
+
+TEST(SettingsRun, A3480IsSavedComparedAndPutBack) {
+    SettingsRig rig(3480, {4});
+    SimStationState& s = rig.Station(4);
+    s.channels[0].offset = -5;
+    s.channels[0].shutdownDelay = 45;
+    s.channels[0].standbyTemp = 250;
+    s.channels[0].standbyDelay = 7;
+    s.channels[0].shortcutTemp = {210, 320, 410};
+    s.channels[0].lower = 180;
+    s.channels[0].upper = 450;
+    s.channels[1].offset = 12;
+    s.channels[1].upper = 420;
+    s.channels[1].locked = true;
+    s.language = 0;
+    s.keypadToneOff = true;
+
+    const StationReport saved = ReadOne(rig, StationModel::Da3480, 4);
+    ASSERT_EQ(saved.outcome, StationOutcome::Read) << saved.detail.toStdString();
+    const StationSettings file = ThroughFile(saved.settings);
+    EXPECT_EQ(file.address, 4);
+    EXPECT_EQ(file.time, rig.clock.Now());
+    const std::vector<std::pair<QString, int>> expected = {{"Channel1 TempeOffset", -5},
+                                                           {"Channel1 ShutdownDelay", 45},
+                                                           {"Channel1 StandbyTempe", 250},
+                                                           {"Channel1 StandbyDelay", 7},
+                                                           {"Channel1 TempeShortCut 1", 210},
+                                                           {"Channel1 TempeShortCut 3", 410},
+                                                           {"Channel1 LL", 180},
+                                                           {"Channel1 UL", 450},
+                                                           {"Channel2 TempeOffset", 12},
+                                                           {"Channel2 UL", 420},
+                                                           {"langue", 0},
+                                                           {"Keypad Tone", 0}};
+    for (const auto& [name, value] : expected) {
+        EXPECT_EQ(file.ValueOf(name), value) << name.toStdString();
+    }
+
+    s.channels[0].offset = 3;
+    s.channels[1].upper = 400;
+    s.channels[1].locked = false;
+    s.language = 1;
+    const StationReport compared = ReadOne(rig, StationModel::Da3480, 4, file);
+    EXPECT_EQ(compared.outcome, StationOutcome::Different);
+    EXPECT_EQ(Differing(compared),
+              (QStringList{"Channel1 TempeOffset", "Channel2 UL", "Channel2 Lock", "langue"}));
+    EXPECT_TRUE(compared.detail.contains("Channel1 TempeOffset: file -5, station 3"))
+        << compared.detail.toStdString();
+
+    const auto applied = Apply(rig, file, StationModel::Da3480, 4, 4);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].outcome, StationOutcome::Matching) << applied[0].detail.toStdString();
+    EXPECT_EQ(s.channels[0].offset, -5);
+    EXPECT_EQ(s.channels[1].upper, 420);
+    EXPECT_TRUE(s.channels[1].locked);
+    EXPECT_FALSE(s.channels[0].locked);
+    EXPECT_EQ(s.language, 0);
+    EXPECT_TRUE(s.keypadToneOff);
+}
+
+TEST(SettingsRun, A7640InFahrenheitGetsItsUnitValuesAndProfilesBack) {
+    SettingsRig rig(7640, {0});
+    SimStationState& s = rig.Station(0);
+    SimChannel& hot = s.channels[kSimHotAir];
+    hot.offset = 8;
+    hot.shortcutTemp = {150, 250, 350};
+    hot.shortcutAir = {30, 40, 60};
+    hot.lower = 120;
+    hot.upper = 420;
+    hot.locked = true;
+    s.workTime = 120;
+    s.language = 0;
+    s.profiles[2].count = 2;
+    s.profiles[2].points[0] = {30, 150, 40};
+    s.profiles[2].points[1] = {60, 220, 60};
+    s.profiles[4].count = 0;
+    rig.bus.WithStation(0, [](SimStation& st) { st.SetUnit(kSimFahrenheit); });
+
+    const StationReport saved = ReadOne(rig, StationModel::Ri7640, 0);
+    ASSERT_EQ(saved.outcome, StationOutcome::Read) << saved.detail.toStdString();
+    const StationSettings file = ThroughFile(saved.settings);
+    EXPECT_EQ(file.unit, kUnitFahrenheit);
+    EXPECT_EQ(file.ValueOf("TimingWork"), 120);
+    EXPECT_EQ(file.ValueOf("ShortCut 3 Air"), 60);
+    EXPECT_EQ(file.ValueOf("TempeLock"), 1);
+    ASSERT_EQ(file.profiles.size(), 25u);
+    EXPECT_EQ(ProfileText(file.profiles[2]), "2 points: 30 s 302 40 %, 60 s 428 60 %");
+    EXPECT_TRUE(file.profiles[4].points.empty());
+
+    rig.bus.WithStation(0, [](SimStation& st) { st.SetUnit(kSimCelsius); });
+    s.channels[kSimHotAir].shortcutAir[1] = 90;
+    s.channels[kSimHotAir].locked = false;
+    s.profiles[2].points[1].air = 99;
+    s.profiles[4].count = 1;
+    s.profiles[4].points[0] = {10, 200, 50};
+    const StationReport compared = ReadOne(rig, StationModel::Ri7640, 0, file);
+    EXPECT_EQ(compared.outcome, StationOutcome::Different);
+    const QStringList differing = Differing(compared);
+    for (const char* name :
+         {"Unit", "Lower", "ShortCut 2 Air", "TempeLock", "Profile 03", "Profile 05"}) {
+        EXPECT_TRUE(differing.contains(name)) << name;
+    }
+    EXPECT_FALSE(differing.contains("TimingWork"));
+    EXPECT_FALSE(differing.contains("Profile 10"));  // empty in either unit
+
+    const auto applied = Apply(rig, file, StationModel::Ri7640, 0, 0);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].outcome, StationOutcome::Matching) << applied[0].detail.toStdString();
+    EXPECT_EQ(s.unit, kSimFahrenheit);
+    EXPECT_EQ(s.channels[kSimHotAir].shortcutAir[1], 40);
+    EXPECT_TRUE(s.channels[kSimHotAir].locked);
+    EXPECT_EQ(s.profiles[4].count, 0);
+    EXPECT_EQ(s.profiles[2].points[1].air, 60);
+}
+
+TEST(SettingsRun, ABusWithASilentStationGetsTwoMatchingAndOneSkipped) {
+    SettingsRig rig(3420, {1, 2, 3});
+    rig.Station(1).channels[0].offset = 9;
+    rig.Station(1).channels[0].standbyTemp = 260;
+    const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Di3420, 1).settings);
+    rig.bus.WithStation(2, [](SimStation& st) { st.SetFault({SimFaultKind::NoReply}); });
+
+    std::vector<SettingsProgress> progress;
+    rig.run.SetCallbacks({[&](const SettingsProgress& p) { progress.push_back(p); }, {}, {}});
+    const auto reports = Apply(rig, file, StationModel::Di3420, 1, 3);
+
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].outcome, StationOutcome::Matching) << reports[0].detail.toStdString();
+    EXPECT_EQ(reports[1].outcome, StationOutcome::NoAnswer);
+    EXPECT_EQ(reports[1].address, 2);
+    EXPECT_EQ(reports[2].outcome, StationOutcome::Matching) << reports[2].detail.toStdString();
+    // Only the first read reached the silent station; nothing was written to it.
+    EXPECT_EQ(rig.transport.SentTo(2), std::vector<std::string>{"C1A"});
+    rig.bus.WithStation(2, [](SimStation& st) { st.ClearFault(); });
+    EXPECT_EQ(rig.Station(2).channels[0].offset, 0);
+    EXPECT_EQ(rig.Station(3).channels[0].offset, 9);
+    EXPECT_EQ(rig.Station(3).channels[0].standbyTemp, 260);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().stationIndex, 2);
+    EXPECT_EQ(progress.back().stationCount, 3);
+}
+
+TEST(SettingsRun, AStopEndsTheRunBeforeTheNextStation) {
+    SettingsRig rig(3310, {0, 1, 2});
+    const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Ro3310, 0).settings);
+    rig.run.SetCallbacks({[&](const SettingsProgress& p) {
+                              if (p.stationIndex == 0 && p.step == 3) {
+                                  rig.run.RequestStop();
+                              }
+                          },
+                          {},
+                          {}});
+    const auto reports = Apply(rig, file, StationModel::Ro3310, 0, 2);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].outcome, StationOutcome::Matching);
+    EXPECT_EQ(reports[1].outcome, StationOutcome::Stopped);
+    EXPECT_EQ(reports[2].outcome, StationOutcome::Stopped);
+    EXPECT_TRUE(rig.transport.SentTo(1).empty());
+    EXPECT_TRUE(rig.transport.SentTo(2).empty());
+}
+
+// Each file is refused before a single byte goes out.
+TEST(SettingsRun, FilesThatCannotBeWrittenAreRefusedWithNothingSent) {
+    SettingsRig hotAir(7640, {0});
+    const StationSettings file7640 = ThroughFile(ReadOne(hotAir, StationModel::Ri7640, 0).settings);
+    SettingsRig rig(3480, {0});
+    const StationSettings file3480 = ThroughFile(ReadOne(rig, StationModel::Da3480, 0).settings);
+    const size_t sentBefore = rig.transport.Sent().size();
+
+    const auto with = [](StationSettings s, const QString& name, int value) {
+        for (SettingValue& v : s.values) {
+            if (v.name == name) {
+                v.value = value;
+            }
+        }
+        return s;
+    };
+    struct Case {
+        const char* what;
+        StationSettings file;
+        StationModel model;
+        QString message;
+    };
+    const Case cases[] = {
+        {"another model", file7640, StationModel::Da3480,
+         "the settings file is for a 7640, the station is a 3480"},
+        {"upper limit", with(file3480, "Channel2 UL", 999), StationModel::Da3480,
+         "Channel2 UL: input error [150-480C]or [302-896F]"},
+        {"offset", with(file3480, "Channel1 TempeOffset", 51), StationModel::Da3480,
+         "Channel1 TempeOffset: input error[-50 50]"},
+        {"shortcut", with(file3480, "Channel1 TempeShortCut 2", 100), StationModel::Da3480,
+         "Channel1 TempeShortCut 2: input error [150-480C]or [302-896F]"},
+        {"delay", with(file3480, "Channel2 StandbyDelay", 121), StationModel::Da3480,
+         "Channel2 StandbyDelay: input error [000-120min]"},
+        {"language", with(file3480, "langue", 2), StationModel::Da3480,
+         "langue: must be 0 or 1, not 2"},
+        {"limits crossed", with(with(file3480, "Channel1 LL", 400), "Channel1 UL", 300),
+         StationModel::Da3480, "Channel1 UL: make sure Lower<Uppser"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(rig.run.StartApply(c.file, c.model, 0, 5, &error)) << c.what;
+        EXPECT_EQ(error, c.message) << c.what;
+        EXPECT_FALSE(rig.run.IsRunning()) << c.what;
+    }
+    QString error;
+    EXPECT_FALSE(rig.run.StartRead(StationModel::Da3480, 0, file7640, &error));
+    EXPECT_EQ(error, "the settings file is for a 7640, the station is a 3480");
+    EXPECT_EQ(rig.transport.Sent().size(), sentBefore);
+
+    StationSettings badProfile = file7640;
+    badProfile.profiles[3].points = {{30, 200, 10}};
+    EXPECT_FALSE(hotAir.run.StartApply(badProfile, StationModel::Ri7640, 0, 0, &error));
+    EXPECT_EQ(error, "Profile 04: input error [25-99]");
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "console_core.h"
+#include "console_rig.h"
+#include "settings_dlg.h"
+#include "settings_menu.h"
+#include "sim_bus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+CSettingsMenu* Menu(ConsoleRig& rig) {
+    return rig.console().findChild<CSettingsMenu*>();
+}
+
+bool RunEnds(ConsoleRig& rig) {
+    return ConsoleRig::WaitFor([&] { return !Menu(rig)->dialog()->IsRunning(); }, 15s);
+}
+
+// The marked rows of the comparison table: their setting names.
+QStringList MarkedRows(const QTableWidget& table) {
+    QStringList names;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (table.item(row, 0) && table.item(row, 0)->text() == "*") {
+            names << table.item(row, 1)->text();
+        }
+    }
+    return names;
+}
+
+void EditStation(ConsoleRig& rig, const std::function<void(SimStationState&)>& edit) {
+    ASSERT_TRUE(rig.bus().WithStation(0, [&](SimStation& s) { edit(s.State()); }));
+}
+
+SimStationState Station(ConsoleRig& rig) {
+    SimStationState copy;
+    rig.bus().WithStation(0, [&](SimStation& s) { copy = s.State(); });
+    return copy;
+}
+
+TEST(SettingsWindow, SaveCompareAndApplyFromTheConsole) {
+    ConsoleRig rig(3480, {0});
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    CSettingsMenu* menu = Menu(rig);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->button()->text(), "Settings");
+    EditStation(rig, [](SimStationState& s) {
+        s.channels[0].standbyTemp = 260;
+        s.channels[1].offset = -9;
+        s.keypadToneOff = true;
+    });
+
+    const QString path = rig.folder() + "/line.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(menu->dialog()->IsRunning());
+    // The pages hold back while the run owns the link.
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] { return rig.console().core().linkOwner() != nullptr; }));
+    EXPECT_EQ(rig.console().SubmitCommand("C10", 1), ConsoleCore::kLinkLent);
+    ASSERT_TRUE(RunEnds(rig));
+    EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(), "saved to " + path);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\"Channel2 TempeOffset\",\n            \"value\": -9"));
+
+    EditStation(rig, [](SimStationState& s) {
+        s.channels[0].standbyTemp = 300;
+        s.keypadToneOff = false;
+    });
+    rig.prompts().openFile = path;
+    menu->OnCompare();
+    ASSERT_TRUE(RunEnds(rig));
+    const QTableWidget& table = *menu->dialog()->table();
+    EXPECT_EQ(MarkedRows(table), (QStringList{"Channel1 StandbyTempe", "Keypad Tone"}));
+    EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(),
+              "differences found (marked *)");
+    if (const QByteArray shot = qgetenv("ZR_SETTINGS_SNAPSHOT"); !shot.isEmpty()) {
+        menu->dialog()->resize(600, 610);
+        ConsoleRig::Pump(200ms);
+        menu->dialog()->grab().save(QString::fromLocal8Bit(shot));
+    }
+
+    rig.prompts().asked.clear();
+    menu->OnApply();
+    ASSERT_EQ(rig.prompts().asked.size(), 2u);  // the file, then the question
+    EXPECT_EQ(rig.prompts().asked[1].text,
+              "write the 3480 settings to the station at address 000?");
+    EXPECT_EQ(rig.prompts().asked[1].caption, "warning");
+    ASSERT_TRUE(RunEnds(rig));
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.item(0, 1)->text(), "matching") << table.item(0, 2)->text().toStdString();
+    EXPECT_EQ(Station(rig).channels[0].standbyTemp, 260);
+    EXPECT_TRUE(Station(rig).keypadToneOff);
+
+    // The link is handed back: the operation page polls again.
+    const size_t before = rig.Commands().size();
+    EXPECT_TRUE(ConsoleRig::WaitFor([&] {
+        const auto commands = rig.Commands();
+        return std::find(commands.begin() + static_cast<long>(before), commands.end(), "C10") !=
+               commands.end();
+    }));
+}
+
+TEST(SettingsWindow, ApplyGoesFromAddrStartToAddrEndAndSkipsTheSilentStation) {
+    ConsoleRig rig(3310, {1, 2, 3});
+    ConsoleControls& c = rig.console().controls();
+    c.addrStart->setCurrentIndex(1);
+    rig.console().OnAddrStartChange();
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    ASSERT_TRUE(rig.bus().WithStation(1, [](SimStation& s) { s.State().channels[0].offset = 7; }));
+    CSettingsMenu* menu = Menu(rig);
+    const QString path = rig.folder() + "/one.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+    ASSERT_TRUE(QFile::exists(path));
+
+    c.addrEnd->setCurrentIndex(3);
+    rig.console().OnAddrEndChange();
+    ASSERT_EQ(rig.console().EndAddress(), 3);
+    rig.bus().WithStation(2, [](SimStation& s) { s.SetFault({SimFaultKind::NoReply}); });
+    rig.prompts().asked.clear();
+    rig.prompts().openFile = path;
+    menu->OnApply();
+    ASSERT_EQ(rig.prompts().asked.size(), 2u);
+    EXPECT_EQ(rig.prompts().asked[1].text,
+              "write the 3310 settings to the stations at addresses 001 to 003?");
+    ASSERT_TRUE(RunEnds(rig));
+
+    const QTableWidget& table = *menu->dialog()->table();
+    ASSERT_EQ(table.rowCount(), 3);
+    const char* expected[][2] = {
+        {"001", "matching"}, {"002", "no answer, skipped"}, {"003", "matching"}};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(table.item(row, 0)->text(), expected[row][0]);
+        EXPECT_EQ(table.item(row, 1)->text(), expected[row][1])
+            << table.item(row, 2)->text().toStdString();
+    }
+    EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(),
+              "2 matching, 0 with differences, 1 skipped");
+    int offset = 0;
+    rig.bus().WithStation(3, [&](SimStation& s) { offset = s.State().channels[0].offset; });
+    EXPECT_EQ(offset, 7);
+    rig.bus().WithStation(2, [&](SimStation& s) { offset = s.State().channels[0].offset; });
+    EXPECT_EQ(offset, 0);
+}
+
+TEST(SettingsWindow, RefusedFilesAreNeitherAskedAboutNorSent) {
+    ConsoleRig rig(3420, {0});
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    CSettingsMenu* menu = Menu(rig);
+    const QString path = rig.folder() + "/s.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray json = file.readAll();
+    json.replace("\"model\": \"3420\"", "\"model\": \"3310\"");
+    const QString other = rig.folder() + "/other.json";
+    QFile out(other);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(json);
+    out.close();
+
+    rig.prompts().asked.clear();
+    rig.prompts().openFile = other;
+    const size_t before = rig.Commands().size();
+    menu->OnApply();
+    EXPECT_EQ(rig.prompts().Messages(),
+              QStringList{"the settings file is for a 3310, the station is a 3420"});
+    EXPECT_FALSE(menu->dialog()->IsRunning());
+    ConsoleRig::Pump(300ms);
+    const auto commands = rig.Commands();
+    EXPECT_TRUE(std::all_of(commands.begin() + static_cast<long>(before), commands.end(),
+                            [](const std::string& c) { return c == "C10"; }));
+}
+
+}  // namespace
