@@ -45,7 +45,7 @@ struct SimHidStation::State {
     uint16_t productId = kStationProductId;
     int outputReportLength = kHidReportLength;
     bool permissionDenied = false;
-    bool writeStalled = false;
+    int writesLeft = -1;  // negative: no limit
     int openCount = 0;
     std::vector<HidDeviceInfo> others;
     RequestFrameReader reader;
@@ -61,12 +61,15 @@ class SimHidStation::Connection final : public IHidConnection {
     int Write(const uint8_t* report, size_t length, int waitMs) override {
         std::unique_lock lock(state_->lock);
         state_->changed.wait_for(lock, std::chrono::milliseconds(waitMs),
-                                 [this] { return Gone() || !state_->writeStalled; });
+                                 [this] { return Gone() || state_->writesLeft != 0; });
         if (Gone()) {
             return -1;
         }
-        if (state_->writeStalled) {
+        if (state_->writesLeft == 0) {
             return 0;
+        }
+        if (state_->writesLeft > 0) {
+            --state_->writesLeft;
         }
         state_->output.emplace_back(report, report + length);
         if (length > 1) {
@@ -244,10 +247,10 @@ void SimHidStation::AddOtherDevice(HidDeviceInfo info) {
     state_->others.push_back(std::move(info));
 }
 
-void SimHidStation::SetWriteStalled(bool stalled) {
+void SimHidStation::StallWritesAfter(int reports) {
     {
         std::lock_guard lock(state_->lock);
-        state_->writeStalled = stalled;
+        state_->writesLeft = reports < 0 ? -1 : reports;
     }
     state_->changed.notify_all();
 }

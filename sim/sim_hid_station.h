@@ -52,8 +52,9 @@ class SimHidStation final : public IHidBackend, public IHidMonitor {
     // A device listed before the station, with other ids.
     void AddOtherDevice(HidDeviceInfo info);
 
-    // While stalled, the device takes no output report.
-    void SetWriteStalled(bool stalled);
+    // The device takes `reports` more output reports and then no more, until called again;
+    // a negative count takes every report.
+    void StallWritesAfter(int reports);
     // Queues an input report as it is, whatever its id and length.
     void QueueInputReport(std::vector<uint8_t> report);
     // Every output report taken so far.

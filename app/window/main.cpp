@@ -2,8 +2,10 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <memory>
 
 #include "demo_stations.h"
+#include "demo_usb_station.h"
 #include "zr_tool_app.h"
 
 int main(int argc, char** argv) {
@@ -20,10 +22,17 @@ int main(int argc, char** argv) {
             "Start with simulated stations (one bus per model, addresses 0 to 3), listed "
             "first in the port selector."));
     parser.addOption(demo);
+    const QCommandLineOption usbModel(
+        QStringLiteral("usb-model"),
+        QStringLiteral("With --demo: model of the simulated station on \"USB\" (3310, 3420, "
+                       "3480 or 7640; default 3480)."),
+        QStringLiteral("model"), QStringLiteral("3480"));
+    parser.addOption(usbModel);
     parser.process(app);
 
     ConsoleOptions options;
     DemoStations stations;
+    std::unique_ptr<DemoUsbStation> usbStation;  // outlives the console
     if (parser.isSet(demo)) {
         QString error;
         if (!stations.Start(&error)) {
@@ -32,6 +41,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         options.extraPorts = stations.Ports();
+        const int model = parser.value(usbModel).toInt();
+        if (!DemoUsbStation::IsKnownModel(model)) {
+            std::fprintf(stderr, "zr_tool: no simulated model %s\n",
+                         qPrintable(parser.value(usbModel)));
+            return 2;
+        }
+        usbStation = std::make_unique<DemoUsbStation>(model);
+        options.hidBackend = usbStation->Backend();
+        options.hidMonitor = usbStation->Monitor();
     }
     CZR_ToolApp zrTool(std::move(options));
     zrTool.InitInstance();

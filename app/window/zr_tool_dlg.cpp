@@ -28,6 +28,7 @@
 #include "serial_transport.h"
 #include "station_container.h"
 #include "temperature_curve.h"
+#include "usb_link.h"
 
 namespace {
 
@@ -86,9 +87,10 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     serialTransport_ = std::make_unique<SerialTransport>(
         *serialKit_, [this](const QString& message) { ReportError(message, kLineCommPacket); });
     ConnectSerialTransport(*serialKit_, *serialTransport_);
+    usb_ = std::make_unique<UsbLink>(options_.hidBackend, options_.hidMonitor);
 
     core_ = std::make_unique<ConsoleCore>(
-        ConsoleCore::Transports{serialTransport_.get(), nullptr, nullptr, nullptr});
+        ConsoleCore::Transports{serialTransport_.get(), &usb_->transport(), nullptr, nullptr});
     core_->SetRangeStepPause(options_.rangeStepPause);
     core_->SetCloseConnection([this] { OnOpenClose(); });
     core_->SetOpenButtonShowsClose(
@@ -160,6 +162,9 @@ bool CZR_ToolDlg::OnInitDialog() {
     curve_->Invalidate();
     curveReady_ = true;
     controls_.folder->setText(recorder_->recordFolder());
+
+    usb_->WatchDevices([this] { return core_->transportKind() == TransportKind::Usb; },
+                       [this](const QString& text) { ShowMessage(text, 0); });
 
     if (!core_->Start()) {
         ReportError(QStringLiteral("create work thread fail!"), kLineWorkerFail);
@@ -322,6 +327,8 @@ void CZR_ToolDlg::OnOpenClose() {
     if (core_->isOpen()) {
         if (kind == TransportKind::Rs232) {
             CloseSerialLink(*serialKit_);
+        } else if (kind == TransportKind::Usb) {
+            usb_->Close();
         }
         SetConnectionControlsEnabled(true);
         controls_.openClose->setText(QStringLiteral("Open"));
@@ -340,7 +347,7 @@ void CZR_ToolDlg::OnOpenClose() {
                 break;
             }
             case TransportKind::Usb:
-                // No USB station transport in this build: no device is ever found.
+                opened = usb_->Open();
                 break;
             case TransportKind::Ethernet:
                 opened = OpenEthernet();
@@ -482,6 +489,7 @@ bool CZR_ToolDlg::OnClose() {
         return true;
     }
     closed_ = true;
+    usb_->ShutDown();
     serialKit_->Close(500);
     const bool ended = core_->Stop(options_.stopBound);
     recorder_->FlushOnClose();

@@ -21,6 +21,9 @@ class IChildDlg;
 class Recorder;
 class SerialPortKit;
 class SerialTransport;
+class UsbLink;
+class IHidBackend;
+class IHidMonitor;
 
 // What a test or the demo start changes about the console; the defaults are the product's.
 struct ConsoleOptions {
@@ -35,6 +38,9 @@ struct ConsoleOptions {
     std::chrono::milliseconds rangeStepPause{100};
     // Ends the process when the worker cannot be stopped; tests replace it.
     std::function<void()> killProcess;
+    // USB devices and their arrival and removal; nullptr: hidapi and udev.
+    std::shared_ptr<IHidBackend> hidBackend;
+    std::shared_ptr<IHidMonitor> hidMonitor;
 };
 
 // The console: connection controls, the four station containers, the message line, the live
@@ -72,6 +78,7 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     bool IsFileSending() const override;
 
     ConsoleControls& controls() { return controls_; }
+    UsbLink& usb() { return *usb_; }
     ConsoleCore& core() { return *core_; }
     Recorder& recorder() { return *recorder_; }
     CTemperatureCurve* curve() { return curve_; }
@@ -114,6 +121,7 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::unique_ptr<ErrorReport> errorReport_;
     std::unique_ptr<SerialPortKit> serialKit_;
     std::unique_ptr<SerialTransport> serialTransport_;
+    std::unique_ptr<UsbLink> usb_;  // outlives the worker, which uses its transport
     std::unique_ptr<ConsoleCore> core_;
     CTemperatureCurve* curve_ = nullptr;  // child of the dialog
     bool curveReady_ = false;
