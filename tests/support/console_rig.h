@@ -14,9 +14,12 @@
 
 class PtyServer;
 class SimBus;
+class SimHidStation;
 
 // The real console (window, core, link worker, serial transport, containers, pages) connected
 // over a pseudo-terminal to an in-process simulated bus that logs every request it receives.
+// The same bus is also plugged in as a simulated USB station, so the console never looks at the
+// machine's own HID devices.
 class ConsoleRig {
   public:
     struct Logged {
@@ -32,10 +35,13 @@ class ConsoleRig {
     CZR_ToolDlg& console() { return *console_; }
     SimBus& bus() { return *bus_; }
     RecordingPrompts& prompts() { return prompts_; }
+    SimHidStation& usbStation() { return *usbStation_; }
     QString folder() const { return dir_.path(); }
 
     // Selects the rig's model and its port and presses Open; true once the connection is open.
     bool Open();
+    // The same with "USB" selected.
+    bool OpenUsb();
     // Presses the model's toolbar button (0 = "text", ...).
     void PressToolbar(int button);
 
@@ -57,6 +63,7 @@ class ConsoleRig {
     RecordingPrompts prompts_;
     std::unique_ptr<SimBus> bus_;
     std::unique_ptr<PtyServer> server_;
+    std::shared_ptr<SimHidStation> usbStation_;
     std::unique_ptr<CZR_ToolDlg> console_;
     std::string logPath_;
     int modelIndex_ = 0;
