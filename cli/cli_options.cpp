@@ -22,6 +22,8 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
         const bool hasValue = i + 1 < arguments.size();
         if (arg == "--help" || arg == "-h") {
             parsed.help = true;
+        } else if (arg == "--usb") {
+            parsed.usb = true;
         } else if (arg == "--serial" || arg == "--address" || arg == "--timeout") {
             if (!hasValue) {
                 *error = arg + " needs a value";
@@ -56,8 +58,12 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
         *options = parsed;
         return true;
     }
-    if (parsed.port.isEmpty()) {
-        *error = "--serial PATH is required";
+    if (parsed.usb && !parsed.port.isEmpty()) {
+        *error = "--serial and --usb exclude each other";
+        return false;
+    }
+    if (parsed.port.isEmpty() && !parsed.usb) {
+        *error = "--serial PATH or --usb is required";
         return false;
     }
     if (parsed.commands.isEmpty()) {
@@ -71,19 +77,22 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
 QString CliUsageText() {
     return QStringLiteral(
         "Usage: zr_cli --serial PATH [--address N] [--timeout S] COMMAND...\n"
+        "       zr_cli --usb [--address N] [--timeout S] COMMAND...\n"
         "\n"
         "Sends each COMMAND (a station command text such as C10) to one station over a serial\n"
-        "port at 115200 baud, 8 data bits, no parity, 1 stop bit, one exchange after the other,\n"
+        "port at 115200 baud, 8 data bits, no parity, 1 stop bit, or over the station's USB\n"
+        "HID link in 65-byte reports, one exchange after the other,\n"
         "and prints one line per command: the command, then the reply payload in hexadecimal,\n"
         "or why the exchange failed (\"read fail: timeout. check connect or address\",\n"
         "\"read fail: crc error\", \"read fail: NAK\", \"read fail: BUSY\", \"read fail\").\n"
         "\n"
         "  --serial PATH   serial device, e.g. /dev/ttyUSB0 or a pseudo-terminal /dev/pts/N\n"
+        "  --usb           the station's USB HID device (vendor 9966, product AA88) instead\n"
         "  --address N     station address 0..255 (default 0)\n"
         "  --timeout S     reply time-out in seconds for each wait, 1..3600 (default 1)\n"
         "  --help          this text\n"
         "\n"
         "Commands are trimmed and must have 3 to 193 characters.\n"
-        "Exit status: 0 every exchange succeeded, 1 an exchange failed or the port could not\n"
-        "be opened, 2 bad arguments.\n");
+        "Exit status: 0 every exchange succeeded, 1 an exchange failed or the port (or the USB\n"
+        "station) could not be opened, 2 bad arguments.\n");
 }

@@ -6,6 +6,7 @@
 // What zr_cli was asked for on its command line.
 struct CliOptions {
     QString port;
+    bool usb = false;  // the station's USB HID device instead of a serial port
     int address = 0;
     int timeoutSeconds = 1;
     QStringList commands;  // trimmed, each 3..193 characters

@@ -20,7 +20,7 @@ class UsbLink : public QObject {
 
   public:
     // The udev rule that gives the logged-in user access to the station.
-    static constexpr const char* kUdevRuleName = "70-zr-tool-station.rules";
+    static constexpr const char* kUdevRuleName = kStationUdevRule;
     static constexpr std::chrono::milliseconds kShutDownPause{500};
 
     // nullptr backend: hidapi; nullptr monitor: udev.

@@ -12,6 +12,8 @@ inline constexpr uint16_t kStationProductId = 0xAA88;
 // Every report, both ways: the report id (always 0) and 64 data bytes.
 inline constexpr int kHidReportLength = 65;
 inline constexpr int kHidReportData = 64;
+// The udev rule file that lets the logged-in user open the station (packaging/udev).
+inline constexpr const char* kStationUdevRule = "70-zr-tool-station.rules";
 
 struct HidDeviceInfo {
     uint16_t vendorId = 0;
