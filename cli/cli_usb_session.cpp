@@ -12,12 +12,14 @@ QString OpenFailureText(const HidDevice& device) {
     const QString path = QString::fromStdString(device.lastOpenPath());
     switch (device.lastOpenFailure()) {
         case HidDevice::OpenFailure::ReportLength:
-            return QStringLiteral("the USB device at %1 has the station's ids but not its "
-                                  "65-byte reports")
+            return QStringLiteral(
+                       "the USB device at %1 has the station's ids but not its "
+                       "65-byte reports")
                 .arg(path);
         case HidDevice::OpenFailure::NoPermission:
-            return QStringLiteral("no permission to open the USB station at %1: install the udev "
-                                  "rule %2 (see docs/usb.md)")
+            return QStringLiteral(
+                       "no permission to open the USB station at %1: install the udev "
+                       "rule %2 (see docs/usb.md)")
                 .arg(path, QLatin1String(kStationUdevRule));
         case HidDevice::OpenFailure::OpenFailed:
             return QStringLiteral("cannot open the USB station at %1").arg(path);

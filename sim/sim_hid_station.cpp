@@ -20,19 +20,19 @@ struct InputReport {
 std::vector<uint8_t> SimHidReportDescriptor(int outputDataBytes) {
     const auto count = static_cast<uint8_t>(outputDataBytes);
     return {
-        0x06, 0x00, 0xFF,  // Usage Page (vendor defined)
-        0x09, 0x01,        // Usage 1
-        0xA1, 0x01,        // Collection (application)
-        0x15, 0x00,        //   Logical Minimum 0
-        0x26, 0xFF, 0x00,  //   Logical Maximum 255
-        0x75, 0x08,        //   Report Size 8
-        0x95, 0x40,        //   Report Count 64
-        0x09, 0x02,        //   Usage 2
-        0x81, 0x02,        //   Input (data, variable, absolute)
-        0x95, count,       //   Report Count
-        0x09, 0x03,        //   Usage 3
-        0x91, 0x02,        //   Output (data, variable, absolute)
-        0xC0,              // End Collection
+        0x06, 0x00,  0xFF,  // Usage Page (vendor defined)
+        0x09, 0x01,         // Usage 1
+        0xA1, 0x01,         // Collection (application)
+        0x15, 0x00,         //   Logical Minimum 0
+        0x26, 0xFF,  0x00,  //   Logical Maximum 255
+        0x75, 0x08,         //   Report Size 8
+        0x95, 0x40,         //   Report Count 64
+        0x09, 0x02,         //   Usage 2
+        0x81, 0x02,         //   Input (data, variable, absolute)
+        0x95, count,        //   Report Count
+        0x09, 0x03,         //   Usage 3
+        0x91, 0x02,         //   Output (data, variable, absolute)
+        0xC0,               // End Collection
     };
 }
 
@@ -94,8 +94,8 @@ class SimHidStation::Connection final : public IHidConnection {
             if (now >= until) {
                 return 0;
             }
-            const auto wake = state_->input.empty() ? until
-                                                    : std::min(until, state_->input.front().ready);
+            const auto wake =
+                state_->input.empty() ? until : std::min(until, state_->input.front().ready);
             state_->changed.wait_until(lock, wake);
         }
         const std::vector<uint8_t> bytes = std::move(state_->input.front().bytes);

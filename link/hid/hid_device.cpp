@@ -112,7 +112,8 @@ std::chrono::milliseconds HidDevice::SliceFor(Clock::time_point deadline, bool l
     if (!limited) {
         return kWaitSlice;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return std::clamp(left, std::chrono::milliseconds(0), kWaitSlice);
 }
 

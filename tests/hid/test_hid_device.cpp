@@ -27,8 +27,8 @@ Bytes Payload(uint8_t address, const std::string& text) {
 
 Bytes Frame(const Bytes& payload) {
     Bytes frame(kFrameMaxSize);
-    frame.resize(static_cast<size_t>(BuildFrame(payload.data(), static_cast<int>(payload.size()),
-                                                frame.data())));
+    frame.resize(static_cast<size_t>(
+        BuildFrame(payload.data(), static_cast<int>(payload.size()), frame.data())));
     return frame;
 }
 
@@ -59,9 +59,9 @@ TEST_F(HidDeviceTest, FramesGoOutInReportsOf64BytesAfterIdZero) {
         std::vector<int> chunks;  // frame bytes per report
     };
     const Case cases[] = {
-        {Payload(1, "C"), {7}},                          // 7-byte frame: one report
+        {Payload(1, "C"), {7}},                                // 7-byte frame: one report
         {Payload(1, std::string(194, 'A')), {64, 64, 64, 8}},  // 200-byte frame: four reports
-        {Payload(1, std::string(58, 'B')), {64}},         // exactly one full report
+        {Payload(1, std::string(58, 'B')), {64}},              // exactly one full report
     };
     size_t seen = 0;
     for (const Case& c : cases) {
@@ -245,11 +245,14 @@ TEST(HidFindAndOpen, OnlyTheStationWithSixtyFiveByteReportsOpens) {
     const Case cases[] = {
         {"the station", [](SimHidStation&) {}, true, F::None},
         {"after another device",
-         [](SimHidStation& s) { s.AddOtherDevice({0x046D, 0xC52B, "other"}); }, true, F::None},
-        {"station ids, 33-byte output report", [](SimHidStation& s) { s.SetOutputReportLength(33); },
-         false, F::ReportLength},
-        {"station ids, 66-byte output report", [](SimHidStation& s) { s.SetOutputReportLength(66); },
-         false, F::ReportLength},
+         [](SimHidStation& s) {
+             s.AddOtherDevice({0x046D, 0xC52B, "other"});
+         },
+         true, F::None},
+        {"station ids, 33-byte output report",
+         [](SimHidStation& s) { s.SetOutputReportLength(33); }, false, F::ReportLength},
+        {"station ids, 66-byte output report",
+         [](SimHidStation& s) { s.SetOutputReportLength(66); }, false, F::ReportLength},
         {"other product id", [](SimHidStation& s) { s.SetIds(0x9966, 0xAA89); }, false,
          F::NotFound},
         {"unplugged", [](SimHidStation& s) { s.Unplug(); }, false, F::NotFound},

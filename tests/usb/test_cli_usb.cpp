@@ -87,8 +87,8 @@ TEST(CliUsb, AStationThatCannotBeOpenedSaysWhy) {
 TEST(CliUsb, OptionsRefuseSerialAndUsbTogether) {
     CliOptions options;
     QString error;
-    EXPECT_FALSE(ParseCliOptions({"zr_cli", "--usb", "--serial", "/dev/null", "C10"}, &options,
-                                 &error));
+    EXPECT_FALSE(
+        ParseCliOptions({"zr_cli", "--usb", "--serial", "/dev/null", "C10"}, &options, &error));
     EXPECT_TRUE(error.contains("exclude")) << error.toStdString();
     EXPECT_FALSE(ParseCliOptions({"zr_cli", "C10"}, &options, &error));
     EXPECT_TRUE(ParseCliOptions({"zr_cli", "--usb", "C10"}, &options, &error));
