@@ -47,6 +47,8 @@ struct SimHidStation::State {
     bool permissionDenied = false;
     int writesLeft = -1;  // negative: no limit
     int openCount = 0;
+    int readCalls = 0;
+    int writeCalls = 0;
     std::vector<HidDeviceInfo> others;
     RequestFrameReader reader;
     std::deque<InputReport> input;
@@ -60,6 +62,7 @@ class SimHidStation::Connection final : public IHidConnection {
 
     int Write(const uint8_t* report, size_t length, int waitMs) override {
         std::unique_lock lock(state_->lock);
+        ++state_->writeCalls;
         state_->changed.wait_for(lock, std::chrono::milliseconds(waitMs),
                                  [this] { return Gone() || state_->writesLeft != 0; });
         if (Gone()) {
@@ -82,6 +85,7 @@ class SimHidStation::Connection final : public IHidConnection {
 
     int Read(uint8_t* report, size_t room, int waitMs) override {
         std::unique_lock lock(state_->lock);
+        ++state_->readCalls;
         const auto until = Clock::now() + std::chrono::milliseconds(waitMs);
         for (;;) {
             if (Gone()) {
@@ -271,4 +275,14 @@ std::vector<std::vector<uint8_t>> SimHidStation::OutputReports() const {
 int SimHidStation::OpenCount() const {
     std::lock_guard lock(state_->lock);
     return state_->openCount;
+}
+
+int SimHidStation::ReadCalls() const {
+    std::lock_guard lock(state_->lock);
+    return state_->readCalls;
+}
+
+int SimHidStation::WriteCalls() const {
+    std::lock_guard lock(state_->lock);
+    return state_->writeCalls;
 }

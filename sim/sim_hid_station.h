@@ -60,6 +60,9 @@ class SimHidStation final : public IHidBackend, public IHidMonitor {
     // Every output report taken so far.
     std::vector<std::vector<uint8_t>> OutputReports() const;
     int OpenCount() const;
+    // Reads and writes the device has been asked for, whether or not they moved a report.
+    int ReadCalls() const;
+    int WriteCalls() const;
 
     const std::string& path() const { return path_; }
 

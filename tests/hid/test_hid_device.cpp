@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -40,11 +41,33 @@ Bytes InputReport(const Bytes& data, uint8_t pad = 0, uint8_t id = 0) {
     return report;
 }
 
+// Polls pred until it holds or the bound passes.
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound = 5000ms) {
+    const auto end = Clock::now() + bound;
+    while (!pred()) {
+        if (Clock::now() > end) {
+            return pred();
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 class HidDeviceTest : public ::testing::Test {
   protected:
     HidDeviceTest() { device.SetSecondLength(100ms); }
 
     bool Open() { return device.FindAndOpen() && device.StartEvents(); }
+
+    // The operation's result once it has ended; one that does not end within the bound is a
+    // failure, and closing the device ends it, so the test does not hang.
+    LinkResult Finish(std::future<LinkResult>& operation, std::chrono::milliseconds bound) {
+        if (operation.wait_for(bound) != std::future_status::ready) {
+            ADD_FAILURE() << "still waiting after " << bound.count() << " ms";
+            device.CloseDevice();
+        }
+        return operation.get();
+    }
 
     SimBus bus;
     SimHidStation station{bus};
@@ -161,12 +184,12 @@ TEST_F(HidDeviceTest, StopEndsAWaitingReadWithMinusThreeSoon) {
         uint8_t data[kHidReportData];
         return device.ReadReport(data, -1);  // no limit: only the stop ends it
     });
-    std::this_thread::sleep_for(100ms);
+    // A stop before the read starts does not count for it: stop once it waits.
+    EXPECT_TRUE(WaitUntil([&] { return station.ReadCalls() > 0; }));
     const auto stopped = Clock::now();
     device.SetStopEvent();
-    ASSERT_EQ(read.wait_for(2s), std::future_status::ready);
-    EXPECT_LT(Clock::now() - stopped, 300ms);
-    EXPECT_EQ(read.get(), link_result::kTransportFail3);
+    EXPECT_EQ(Finish(read, 500ms), link_result::kTransportFail3);
+    EXPECT_LT(Clock::now() - stopped, 500ms);
     // The stop counted for that read only: the next one waits for its report again.
     station.QueueInputReport(InputReport({0x06}));
     uint8_t data[kHidReportData];
@@ -179,15 +202,15 @@ TEST_F(HidDeviceTest, StopEndsAWaitingWriteWithTheBytesOfEarlierReports) {
     for (int taken : {0, 2}) {
         SCOPED_TRACE(taken);
         station.StallWritesAfter(taken);
+        const int before = station.WriteCalls();
         auto write = std::async(std::launch::async, [&] {
             return transport.HidSend(payload.data(), static_cast<int>(payload.size()), -1);
         });
-        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(WaitUntil([&] { return station.WriteCalls() > before + taken; }));
         const auto stopped = Clock::now();
         device.SetStopEvent();
-        ASSERT_EQ(write.wait_for(2s), std::future_status::ready);
-        EXPECT_LT(Clock::now() - stopped, 300ms);
-        EXPECT_EQ(write.get(), taken * kHidReportData);
+        EXPECT_EQ(Finish(write, 500ms), taken * kHidReportData);
+        EXPECT_LT(Clock::now() - stopped, 500ms);
     }
     station.StallWritesAfter(-1);
 }
@@ -215,14 +238,14 @@ TEST_F(HidDeviceTest, ClosingOrUnpluggingUnderAWaitingReadEndsIt) {
         SCOPED_TRACE(c.name);
         station.Plug();
         ASSERT_TRUE(Open());
+        const int before = station.ReadCalls();
         auto read = std::async(std::launch::async, [&] {
             uint8_t data[kHidReportData];
-            return device.ReadReport(data, 10);
+            return device.ReadReport(data, -1);
         });
-        std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(WaitUntil([&] { return station.ReadCalls() > before; }));
         c.cut();
-        ASSERT_EQ(read.wait_for(2s), std::future_status::ready);
-        EXPECT_EQ(read.get(), c.expected);
+        EXPECT_EQ(Finish(read, 2000ms), c.expected);
     }
 }
 

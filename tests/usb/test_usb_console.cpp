@@ -84,7 +84,8 @@ TEST(UsbConsole, PollsSetsAndFollowsTheStationOutAndIn) {
     ASSERT_TRUE(ConsoleRig::WaitFor([&] { return !rig.console().IsOpen(); }, 3s));
     EXPECT_EQ(c.openClose->text(), "Open");
     EXPECT_TRUE(c.interface->isEnabled());
-    EXPECT_EQ(MessageLine(rig), "read fail");
+    EXPECT_TRUE(ConsoleRig::WaitFor([&] { return MessageLine(rig) == "read fail"; }, 1s))
+        << MessageLine(rig).toStdString();
 
     // Plugged in again: the device opens by itself; Open brings the polling back.
     rig.usbStation().Plug();
@@ -99,10 +100,18 @@ TEST(UsbConsole, SilentStationTimesOutAndClosesTheConnection) {
     ConsoleRig rig(3480);
     ASSERT_TRUE(rig.OpenUsb());
     rig.Settle();
+    // A poll queued while the first one waits fails after the close with its own text, so
+    // every text the line showed is kept.
+    QStringList shown;
+    QObject::connect(&rig.console().core(), &ConsoleCore::messageLineChanged,
+                     [&shown](const QString& text) { shown << text; });
     rig.bus().RemoveStation(0);
     ASSERT_TRUE(ConsoleRig::WaitFor([&] { return !rig.console().IsOpen(); }, 5s));
-    EXPECT_EQ(MessageLine(rig), "read fail: timeout. check connect or address");
+    EXPECT_TRUE(ConsoleRig::WaitFor(
+        [&] { return shown.contains("read fail: timeout. check connect or address"); }, 1s))
+        << shown.join(" | ").toStdString();
     EXPECT_EQ(rig.console().controls().openClose->text(), "Open");
+    EXPECT_FALSE(rig.console().usb().IsOpen());
 }
 
 TEST(UsbConsole, StationChangesUnderAnotherInterfaceChangeNothing) {

@@ -98,7 +98,10 @@ TEST_F(UsbLinkTest, ShutDownEndsAWaitingReadThenCloses) {
         uint8_t data[kHidReportData];
         result = link.device().ReadReport(data, -1);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Stop once the read waits: a stop before it starts does not count for it.
+    for (int i = 0; i < 5000 && station->ReadCalls() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     link.ShutDown(std::chrono::milliseconds(100));
     worker.join();
     EXPECT_EQ(result, link_result::kTransportFail3);
