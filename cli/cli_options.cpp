@@ -57,6 +57,8 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
                 *error = "--model must be 3310, 3420, 3480 or 7640";
                 return false;
             }
+        } else if (arg == "--usb") {
+            parsed.usb = true;
         } else if (arg == "--serial" || arg == "--address" || arg == "--timeout" ||
                    arg == "--udp" || arg == "--local-port") {
             if (!hasValue) {
@@ -115,12 +117,14 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
         *options = parsed;
         return true;
     }
-    if (parsed.port.isEmpty() && parsed.udpHost.isEmpty()) {
-        *error = "--serial PATH or --udp HOST:PORT is required";
+    const int links =
+        (parsed.port.isEmpty() ? 0 : 1) + (parsed.udpHost.isEmpty() ? 0 : 1) + (parsed.usb ? 1 : 0);
+    if (links == 0) {
+        *error = "--serial PATH, --udp HOST:PORT or --usb is required";
         return false;
     }
-    if (!parsed.port.isEmpty() && !parsed.udpHost.isEmpty()) {
-        *error = "--serial and --udp exclude each other";
+    if (links > 1) {
+        *error = "--serial, --udp and --usb exclude each other";
         return false;
     }
     if (hasLocalPort && parsed.udpHost.isEmpty()) {
@@ -152,12 +156,13 @@ QString CliUsageText() {
                "Usage: zr_cli --serial PATH [--address N] [--timeout S] COMMAND...\n"
                "       zr_cli --udp HOST:PORT [--local-port N] [--address N] [--timeout S] "
                "COMMAND...\n"
+               "       zr_cli --usb [--address N] [--timeout S] COMMAND...\n"
                "\n"
                "Sends each COMMAND (a station command text such as C10) to one station over a "
                "serial\n"
-               "port at 115200 baud, 8 data bits, no parity, 1 stop bit, or over the network as "
-               "UDP\n"
-               "datagrams, one exchange after the other,\n"
+               "port at 115200 baud, 8 data bits, no parity, 1 stop bit, over the network as UDP\n"
+               "datagrams, or over the station's USB HID link in 65-byte reports, one exchange\n"
+               "after the other,\n"
                "and prints one line per command: the command, then the reply payload in "
                "hexadecimal,\n"
                "or why the exchange failed (\"read fail: timeout. check connect or address\",\n"
@@ -170,6 +175,7 @@ QString CliUsageText() {
                "  --local-port N  local UDP port the replies come to, 1..65535 (default 7500); "
                "choose\n"
                "                  another when a program such as an open console holds 7500\n"
+               "  --usb           the station's USB HID device (vendor 9966, product AA88)\n"
                "  --address N     station address 0..255 (default 0)\n"
                "  --timeout S     reply time-out in seconds for each wait, 1..3600 (default 1)\n"
                "  --trace         one traffic row per exchange on stderr: local time, interface,\n"
@@ -183,8 +189,8 @@ QString CliUsageText() {
                "\n"
                "Exit status:\n"
                "  0  every command was answered and accepted\n"
-               "  1  an exchange failed (no reply, CRC, NAK, BUSY, ...) or the port could not be "
-               "opened\n"
+               "  1  an exchange failed (no reply, CRC, NAK, BUSY, ...) or the port (or the USB\n"
+               "     station) could not be opened\n"
                "  2  bad arguments\n"
                "  3  every exchange was answered, but a station refused a command ('N' reply)\n"
                "Over UDP a local port held by another program fails every exchange with \"read "

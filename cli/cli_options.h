@@ -14,6 +14,7 @@ struct CliOptions {
     QString udpHost;
     uint16_t udpPort = 0;
     uint16_t localPort = 7500;
+    bool usb = false;  // the station's USB HID device instead of a serial port
     int address = 0;
     int timeoutSeconds = 1;
     QStringList commands;  // trimmed, each 3..193 characters

@@ -6,9 +6,6 @@
 
 #include "cli_options.h"
 #include "link_result.h"
-#include "transport.h"
-
-class QObject;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitLinkFailed = 1;
@@ -23,11 +20,6 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
 
 // A reply payload whose second byte says the station refused the command.
 bool IsRefusal(const QByteArray& payload);
-
-// The exchanges of a session over a transport that is ready: each command through the link
-// worker, one line each. Results are handed to `context`'s thread, the calling one.
-int RunExchanges(ITransport& transport, TransportKind kind, QObject& context,
-                 const CliOptions& options, QTextStream& out, QTextStream& err);
 
 // "C10: 01 50 31 30" for a reply payload, "C10: read fail: NAK" for a failed exchange.
 QString FormatReplyLine(const QString& command, LinkResult result, const QByteArray& payload);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "cli_exchanges.h"
 #include "cli_session.h"
 #include "udp_transport.h"
 

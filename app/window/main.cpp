@@ -2,8 +2,10 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <memory>
 
 #include "demo_stations.h"
+#include "demo_usb_station.h"
 #include "zr_tool_app.h"
 
 int main(int argc, char** argv) {
@@ -23,8 +25,15 @@ int main(int argc, char** argv) {
     parser.addOption(demo);
     const QCommandLineOption trafficRows(
         QStringLiteral("traffic-rows"),
-        QStringLiteral("Exchanges the traffic monitor keeps (default 10000)."), QStringLiteral("N"));
+        QStringLiteral("Exchanges the traffic monitor keeps (default 10000)."),
+        QStringLiteral("N"));
     parser.addOption(trafficRows);
+    const QCommandLineOption usbModel(
+        QStringLiteral("usb-model"),
+        QStringLiteral("With --demo: model of the simulated station on \"USB\" (3310, 3420, "
+                       "3480 or 7640; default 3480)."),
+        QStringLiteral("model"), QStringLiteral("3480"));
+    parser.addOption(usbModel);
     parser.process(app);
 
     ConsoleOptions options;
@@ -38,6 +47,7 @@ int main(int argc, char** argv) {
         options.trafficCapacity = rows;
     }
     DemoStations stations;
+    std::unique_ptr<DemoUsbStation> usbStation;  // outlives the console
     if (parser.isSet(demo)) {
         QString error;
         if (!stations.Start(&error)) {
@@ -47,6 +57,15 @@ int main(int argc, char** argv) {
         }
         options.extraPorts = stations.Ports();
         options.demoUdpPorts = stations.UdpPorts();
+        const int model = parser.value(usbModel).toInt();
+        if (!DemoUsbStation::IsKnownModel(model)) {
+            std::fprintf(stderr, "zr_tool: no simulated model %s\n",
+                         qPrintable(parser.value(usbModel)));
+            return 2;
+        }
+        usbStation = std::make_unique<DemoUsbStation>(model);
+        options.hidBackend = usbStation->Backend();
+        options.hidMonitor = usbStation->Monitor();
     }
     CZR_ToolApp zrTool(std::move(options));
     zrTool.InitInstance();

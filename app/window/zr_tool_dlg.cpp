@@ -35,6 +35,7 @@
 #include "temperature_curve.h"
 #include "traffic_log.h"
 #include "traffic_panel.h"
+#include "usb_link.h"
 
 namespace {
 
@@ -88,12 +89,13 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     serialTransport_ = std::make_unique<SerialTransport>(
         *serialKit_, [this](const QString& message) { ReportError(message, __LINE__); });
     ConnectSerialTransport(*serialKit_, *serialTransport_);
+    usb_ = std::make_unique<UsbLink>(options_.hidBackend, options_.hidMonitor);
 
     network_ = std::make_unique<ConsoleNetwork>(options_.udpLocalPort, options_.broadcastTo,
                                                 options_.demoUdpPorts);
     trafficLog_ = std::make_unique<TrafficLog>(options_.trafficCapacity);
-    core_ = std::make_unique<ConsoleCore>(
-        ConsoleCore::Transports{serialTransport_.get(), nullptr, network_->transport(), nullptr});
+    core_ = std::make_unique<ConsoleCore>(ConsoleCore::Transports{
+        serialTransport_.get(), &usb_->transport(), network_->transport(), nullptr});
     core_->SetSendBroadcast(
         [this](const uint8_t* payload, int n) { return network_->Broadcast(payload, n, *core_); });
     core_->SetRangeStepPause(options_.rangeStepPause);
@@ -177,6 +179,9 @@ bool CZR_ToolDlg::OnInitDialog() {
     curve_->Invalidate();
     curveReady_ = true;
     controls_.folder->setText(recorder_->recordFolder());
+
+    usb_->WatchDevices([this] { return core_->transportKind() == TransportKind::Usb; },
+                       [this](const QString& text) { ShowMessage(text, 0); });
 
     if (!core_->Start()) {
         ReportError(QStringLiteral("create work thread fail!"), __LINE__);
@@ -340,6 +345,8 @@ void CZR_ToolDlg::OnOpenClose() {
     if (core_->isOpen()) {
         if (kind == TransportKind::Rs232) {
             CloseSerialLink(*serialKit_);
+        } else if (kind == TransportKind::Usb) {
+            usb_->Close();
         }
         SetConnectionControlsEnabled(true);
         SetCaption(controls_.openClose, QStringLiteral("Open"));
@@ -358,7 +365,7 @@ void CZR_ToolDlg::OnOpenClose() {
                 break;
             }
             case TransportKind::Usb:
-                // No USB station transport in this build: no device is ever found.
+                opened = usb_->Open();
                 break;
             case TransportKind::Ethernet:
                 opened = OpenEthernet();
@@ -496,6 +503,7 @@ bool CZR_ToolDlg::OnClose() {
         return true;
     }
     closed_ = true;
+    usb_->ShutDown();
     serialKit_->Close(500);
     network_->Shutdown();
     const bool ended = core_->Stop(options_.stopBound);

@@ -26,6 +26,9 @@ class TrafficLog;
 class TrafficPanel;
 class SerialPortKit;
 class SerialTransport;
+class UsbLink;
+class IHidBackend;
+class IHidMonitor;
 
 // What a test or the demo start changes about the console; the defaults are the product's.
 struct ConsoleOptions {
@@ -48,6 +51,9 @@ struct ConsoleOptions {
     std::optional<UdpDestination> broadcastTo;
     // The demo's simulated buses on UDP at 127.0.0.1: one port per model, in selector order.
     QList<uint16_t> demoUdpPorts;
+    // USB devices and their arrival and removal; nullptr: hidapi and udev.
+    std::shared_ptr<IHidBackend> hidBackend;
+    std::shared_ptr<IHidMonitor> hidMonitor;
 };
 
 // The console: connection controls, the four station containers, the message line, the live
@@ -85,6 +91,7 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     bool IsFileSending() const override;
 
     ConsoleControls& controls() { return controls_; }
+    UsbLink& usb() { return *usb_; }
     ConsoleCore& core() { return *core_; }
     Recorder& recorder() { return *recorder_; }
     CTemperatureCurve* curve() { return curve_; }
@@ -128,6 +135,7 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::unique_ptr<ErrorReport> errorReport_;
     std::unique_ptr<SerialPortKit> serialKit_;
     std::unique_ptr<SerialTransport> serialTransport_;
+    std::unique_ptr<UsbLink> usb_;             // outlives the worker, which uses its transport
     std::unique_ptr<ConsoleNetwork> network_;  // before the core, whose worker uses it
     // Before the core: the link worker reports to it until the worker has ended.
     std::unique_ptr<TrafficLog> trafficLog_;

@@ -16,6 +16,7 @@
 #include "pty_server.h"
 #include "request_log.h"
 #include "sim_bus.h"
+#include "sim_hid_station.h"
 #include "station_container.h"
 #include "udp_server.h"
 
@@ -67,6 +68,9 @@ ConsoleRig::ConsoleRig(int modelNumber, std::vector<int> addresses)
     localUdpPort_ = FreeUdpPort();
     options.udpLocalPort = localUdpPort_;
     options.broadcastTo = UdpDestination{{127, 0, 0, 1}, udpServer_->Port()};
+    usbStation_ = std::make_shared<SimHidStation>(*bus_);
+    options.hidBackend = usbStation_;
+    options.hidMonitor = usbStation_;
     console_ = std::make_unique<CZR_ToolDlg>(options);
     console_->OnInitDialog();
 }
@@ -91,6 +95,18 @@ bool ConsoleRig::Open() {
         console_->OnModelChange();
     }
     c.port->setCurrentIndex(0);
+    console_->OnOpenClose();
+    return console_->IsOpen();
+}
+
+bool ConsoleRig::OpenUsb() {
+    ConsoleControls& c = console_->controls();
+    if (c.model->currentIndex() != modelIndex_) {
+        c.model->setCurrentIndex(modelIndex_);
+        console_->OnModelChange();
+    }
+    c.interface->setCurrentIndex(1);
+    console_->OnInterfaceChange();
     console_->OnOpenClose();
     return console_->IsOpen();
 }

@@ -15,12 +15,14 @@
 
 class PtyServer;
 class SimBus;
+class SimHidStation;
 class UdpServer;
 
 // The real console (window, core, link worker, serial transport, containers, pages) connected
 // over a pseudo-terminal to an in-process simulated bus that logs every request it receives.
 // The bus is served over UDP on 127.0.0.1 too; the console's "ethernet" exchanges use a free
-// local port and its "ethernet_udp" broadcasts go to that bus.
+// local port and its "ethernet_udp" broadcasts go to that bus. The same bus is also plugged in
+// as a simulated USB station, so the console never looks at the machine's own HID devices.
 class ConsoleRig {
   public:
     struct Logged {
@@ -38,6 +40,7 @@ class ConsoleRig {
     void DestroyWithoutClose();
     SimBus& bus() { return *bus_; }
     RecordingPrompts& prompts() { return prompts_; }
+    SimHidStation& usbStation() { return *usbStation_; }
     QString folder() const { return dir_.path(); }
 
     // Selects the rig's model and its port and presses Open; true once the connection is open.
@@ -47,6 +50,8 @@ class ConsoleRig {
     uint16_t UdpPort() const;
     // The local port of the console's "ethernet" exchanges.
     uint16_t LocalUdpPort() const { return localUdpPort_; }
+    // The same with "USB" selected.
+    bool OpenUsb();
     // Presses the model's toolbar button (0 = "text", ...).
     void PressToolbar(int button);
 
@@ -69,6 +74,7 @@ class ConsoleRig {
     std::unique_ptr<SimBus> bus_;
     std::unique_ptr<PtyServer> server_;
     std::unique_ptr<UdpServer> udpServer_;
+    std::shared_ptr<SimHidStation> usbStation_;
     std::unique_ptr<CZR_ToolDlg> console_;
     std::string logPath_;
     int modelIndex_ = 0;

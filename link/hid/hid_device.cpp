@@ -1,0 +1,195 @@
+#include "hid_device.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "report_descriptor.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+HidDevice::HidDevice(IHidBackend& backend) : backend_(backend) {}
+
+HidDevice::~HidDevice() {
+    CloseDevice();
+}
+
+bool HidDevice::FindAndOpen() {
+    // A station plugged in again replaces what is left of the earlier one.
+    CloseDevice();
+    OpenFailure failure = OpenFailure::NotFound;
+    std::string path;
+    std::unique_ptr<IHidConnection> opened;
+    for (const HidDeviceInfo& info : backend_.Enumerate()) {
+        if (info.path.empty()) {
+            continue;
+        }
+        if (info.vendorId != kStationVendorId || info.productId != kStationProductId) {
+            continue;
+        }
+        path = info.path;
+        if (OutputReportLength(backend_.ReportDescriptor(info.path)) != kHidReportLength) {
+            failure = OpenFailure::ReportLength;
+            break;
+        }
+        HidOpenError error = HidOpenError::None;
+        opened = backend_.Open(info.path, &error);
+        failure = opened ? OpenFailure::None
+                         : (error == HidOpenError::NoPermission ? OpenFailure::NoPermission
+                                                                : OpenFailure::OpenFailed);
+        break;
+    }
+    std::lock_guard lock(lock_);
+    lastFailure_ = failure;
+    lastPath_ = path;
+    if (!opened) {
+        return false;
+    }
+    connection_ = std::move(opened);
+    ++generation_;
+    return true;
+}
+
+bool HidDevice::StartEvents() {
+    std::lock_guard lock(lock_);
+    if (!connection_) {
+        return false;
+    }
+    stopEvent_ = false;
+    opened_ = true;
+    return true;
+}
+
+void HidDevice::CloseDevice() {
+    std::shared_ptr<IHidConnection> released;
+    {
+        std::lock_guard lock(lock_);
+        released = std::move(connection_);
+        connection_.reset();
+        opened_ = false;
+        ++generation_;
+    }
+    // A read or write still running keeps its own reference; the device goes with the last one.
+}
+
+bool HidDevice::IsOpen() const {
+    std::lock_guard lock(lock_);
+    return opened_;
+}
+
+void HidDevice::SetStopEvent() {
+    stopEvent_ = true;
+}
+
+HidDevice::OpenFailure HidDevice::lastOpenFailure() const {
+    std::lock_guard lock(lock_);
+    return lastFailure_;
+}
+
+std::string HidDevice::lastOpenPath() const {
+    std::lock_guard lock(lock_);
+    return lastPath_;
+}
+
+HidDevice::Held HidDevice::Hold() const {
+    std::lock_guard lock(lock_);
+    if (!opened_) {
+        return {};
+    }
+    return {connection_, generation_};
+}
+
+bool HidDevice::StillHeld(const Held& held) const {
+    std::lock_guard lock(lock_);
+    return opened_ && generation_ == held.generation;
+}
+
+std::chrono::milliseconds HidDevice::SliceFor(Clock::time_point deadline, bool limited) const {
+    if (!limited) {
+        return kWaitSlice;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return std::clamp(left, std::chrono::milliseconds(0), kWaitSlice);
+}
+
+LinkResult HidDevice::WriteReports(const uint8_t* bytes, int n, int timeoutSeconds) {
+    stopEvent_ = false;
+    const Held held = Hold();
+    if (!held.connection) {
+        return link_result::kTransportFail4;
+    }
+    const bool limited = timeoutSeconds >= 0;
+    LinkResult written = 0;
+    while (written < n) {
+        const int chunk = std::min(kHidReportData, n - written);
+        std::array<uint8_t, kHidReportLength> report{};
+        std::memcpy(report.data() + 1, bytes + written, static_cast<size_t>(chunk));
+        const auto deadline = Clock::now() + second_ * std::max(timeoutSeconds, 0);
+        for (;;) {
+            if (stopEvent_.exchange(false)) {
+                return written;
+            }
+            if (!StillHeld(held)) {
+                return link_result::kTransportFail3;
+            }
+            const auto slice = SliceFor(deadline, limited);
+            if (limited && slice.count() == 0 && Clock::now() >= deadline) {
+                return link_result::kTimeout;
+            }
+            const int result = held.connection->Write(report.data(), report.size(),
+                                                      static_cast<int>(slice.count()));
+            if (result < 0) {
+                return link_result::kTransportFail4;
+            }
+            if (result == 0) {
+                continue;  // not taken yet: wait on
+            }
+            if (result != kHidReportLength) {
+                return link_result::kTransportFail2;
+            }
+            break;
+        }
+        written += chunk;
+    }
+    return written;
+}
+
+LinkResult HidDevice::ReadReport(uint8_t* destination, int timeoutSeconds) {
+    stopEvent_ = false;
+    const Held held = Hold();
+    if (!held.connection) {
+        return link_result::kCrcError;  // the read could not be started
+    }
+    const bool limited = timeoutSeconds >= 0;
+    const auto deadline = Clock::now() + second_ * std::max(timeoutSeconds, 0);
+    // One byte more than a report, so that an over-long one shows.
+    std::array<uint8_t, kHidReportLength + 1> report{};
+    for (;;) {
+        if (stopEvent_.exchange(false)) {
+            return link_result::kTransportFail3;
+        }
+        if (!StillHeld(held)) {
+            return link_result::kTransportFail4;
+        }
+        const auto slice = SliceFor(deadline, limited);
+        if (limited && slice.count() == 0 && Clock::now() >= deadline) {
+            return link_result::kTimeout;
+        }
+        // The report lands in this function's own buffer, and no read outlives the call.
+        const int result =
+            held.connection->Read(report.data(), report.size(), static_cast<int>(slice.count()));
+        if (result == 0) {
+            continue;
+        }
+        if (result != kHidReportLength || report[0] != 0) {
+            return link_result::kTransportFail2;
+        }
+        std::memcpy(destination, report.data() + 1, kHidReportData);
+        return kHidReportData;
+    }
+}

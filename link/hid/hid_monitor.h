@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// A HID device that came or went.
+struct HidDeviceEvent {
+    enum class Kind { Arrival, Removal };
+    Kind kind = Kind::Arrival;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    std::string path;
+};
+
+// Reports HID devices as they are plugged in and out: udev on the machine, the simulator in
+// tests. Events may come on any thread.
+class IHidMonitor {
+  public:
+    using Listener = std::function<void(const HidDeviceEvent&)>;
+    virtual ~IHidMonitor() = default;
+    // Starts reporting to `listener`; false when the system's notifications are unavailable.
+    virtual bool Start(Listener listener) = 0;
+    // Stops reporting; no call to the listener runs or follows once this returns.
+    virtual void Stop() = 0;
+};
