@@ -88,12 +88,13 @@ class GatewayBrokerTest : public ::testing::Test {
         return AvailabilityTopic(kPrefix, QStringLiteral("line"), address);
     }
 
+    // The gateway goes first: it logs while it stops and talks to the buses and the broker.
     TestBroker broker_;
     SimulatedBuses sims_;
     GatewayConfig config_;
-    std::unique_ptr<Gateway> gateway_;
     std::mutex logLock_;
     QStringList log_;
+    std::unique_ptr<Gateway> gateway_;
 };
 
 struct ExpectedChannel {
