@@ -119,6 +119,7 @@ void TestWatcher::OnConnect(mosquitto* client, void* self, int rc) {
 void TestWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto* watcher = static_cast<TestWatcher*>(self);
     std::lock_guard lock(watcher->lock_);
+    ++watcher->received_;
     watcher->latest_[QString::fromUtf8(message->topic)] =
         QByteArray(static_cast<const char*>(message->payload), message->payloadlen);
 }
@@ -137,6 +138,11 @@ QByteArray TestWatcher::Latest(const QString& topic) const {
 std::map<QString, QByteArray> TestWatcher::Snapshot() const {
     std::lock_guard lock(lock_);
     return latest_;
+}
+
+qint64 TestWatcher::Received() const {
+    std::lock_guard lock(lock_);
+    return received_;
 }
 
 void TestWatcher::Publish(const QString& topic, const QByteArray& payload) {

@@ -39,6 +39,7 @@ class TestWatcher {
     bool Connected() const;
     QByteArray Latest(const QString& topic) const;  // empty when none came
     std::map<QString, QByteArray> Snapshot() const;
+    qint64 Received() const;  // messages since the start
     void Publish(const QString& topic, const QByteArray& payload);
 
   private:
@@ -49,6 +50,7 @@ class TestWatcher {
     mosquitto* client_ = nullptr;
     mutable std::mutex lock_;
     std::map<QString, QByteArray> latest_;
+    qint64 received_ = 0;
     bool connected_ = false;
 };
 
