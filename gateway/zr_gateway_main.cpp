@@ -94,6 +94,12 @@ int main(int argc, char** argv) {
                   .arg(config.broker.port)
                   .arg(config.intervalMs));
 
+    if (options.demo) {
+        PrintLine(QStringLiteral("watch it with: mosquitto_sub -h %1 -p %2 -t '%3/#' -v")
+                      .arg(config.broker.host)
+                      .arg(config.broker.port)
+                      .arg(config.broker.topicPrefix));
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     QTimer watch;

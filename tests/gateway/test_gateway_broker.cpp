@@ -1,6 +1,8 @@
 // The gateway against a real Mosquitto broker on a free loopback port, with simulated stations
 // on pseudo-terminal buses: what a dashboard subscribing to the broker would see.
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -162,14 +164,34 @@ TEST_F(GatewayBrokerTest, StationThatStopsAnsweringGoesOfflineAndComesBack) {
     EXPECT_TRUE(WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "online"; }));
 }
 
-TEST_F(GatewayBrokerTest, BusThatVanishesTakesItsStationsOffline) {
+TEST_F(GatewayBrokerTest, BusThatVanishesGoesOfflineAndIsReopenedWhenItReturns) {
+    // The gateway opens the bus through a link name, as a udev rule names an adapter; the
+    // adapter comes back as another pseudo-terminal behind the same name.
+    QTemporaryDir dir;
+    const QString linkName = dir.filePath(QStringLiteral("adapter"));
+    ASSERT_TRUE(QFile::link(config_.buses[0].port, linkName));
+    config_.buses[0].port = linkName;
     StartGateway();
     TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
     ASSERT_TRUE(WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "online"; }));
+
     sims_.Unplug(0);
     EXPECT_TRUE(WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "offline"; }));
     EXPECT_TRUE(WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "offline"; }));
-    EXPECT_TRUE(Log().filter(QStringLiteral("bus line")).size() > 0);
+
+    BusConfig again = config_.buses[0];
+    QString error;
+    ASSERT_TRUE(sims_.Add(again, &error)) << error.toStdString();
+    sims_.Bus(1).WithStation(1, [](SimStation& s) { s.State().channels[0].setTemp = 222; });
+    ASSERT_TRUE(QFile::remove(linkName));
+    ASSERT_TRUE(QFile::link(sims_.Buses()[1].port, linkName));
+    EXPECT_TRUE(WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "online"; }));
+    EXPECT_TRUE(WaitFor(watcher, Status(1, 1), [](const QByteArray& p) {
+        return Json(p)[QStringLiteral("set_temperature")].toInt() == 222;
+    }));
+    const QStringList log = Log();
+    EXPECT_FALSE(log.filter(QStringLiteral("bus line")).filter(QStringLiteral("gone")).isEmpty());
+    EXPECT_FALSE(log.filter(QStringLiteral("bus line is back")).isEmpty());
 }
 
 TEST_F(GatewayBrokerTest, BrokerRestartLosesNoStationsLatestState) {
