@@ -140,9 +140,9 @@ void BusPoller::PollStation(Station& station) {
     const int r = Exchange(address, kReadStatus, reply);
     StatusDecode decoded;
     if (r >= 0) {
-        decoded = DecodeStatusPayload(station.config,
-                                      reinterpret_cast<const uint8_t*>(reply.constData()),
-                                      static_cast<int>(reply.size()));
+        decoded =
+            DecodeStatusPayload(station.config, reinterpret_cast<const uint8_t*>(reply.constData()),
+                                static_cast<int>(reply.size()));
     }
     if (r < 0 || decoded.kind != StatusDecode::Kind::Status) {
         ++station.failed;
@@ -236,9 +236,9 @@ void BusPoller::RunCommand(const Command& command) {
     }
     log_(QStringLiteral("command accepted for %1: %2%3")
              .arg(where, command.text,
-                  gate.text == command.text.trimmed() ? QString()
-                                                      : QStringLiteral(" (sent as %1)")
-                                                            .arg(gate.text)));
+                  gate.text == command.text.trimmed()
+                      ? QString()
+                      : QStringLiteral(" (sent as %1)").arg(gate.text)));
     QByteArray reply;
     const int r = Exchange(command.address, gate.text, reply);
     QString outcome;

@@ -30,8 +30,8 @@ class BusPoller {
   public:
     using Clock = std::function<QDateTime()>;
 
-    BusPoller(const BusConfig& bus, const GatewayConfig& config, IBusLink& link,
-              IPublishSink& sink, LogSink log, Clock clock);
+    BusPoller(const BusConfig& bus, const GatewayConfig& config, IBusLink& link, IPublishSink& sink,
+              LogSink log, Clock clock);
     ~BusPoller();
     BusPoller(const BusPoller&) = delete;
     BusPoller& operator=(const BusPoller&) = delete;

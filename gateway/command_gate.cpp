@@ -60,9 +60,8 @@ GateDecision CheckKnown(StationModel model, int unit, const QString& text) {
     };
     const auto channel = ChannelOf(model, sub);
     const auto noChannel = [&] {
-        return Refuse(QStringLiteral("%1: model %2 has no such channel")
-                          .arg(code)
-                          .arg(NumberOfModel(model)));
+        return Refuse(
+            QStringLiteral("%1: model %2 has no such channel").arg(code).arg(NumberOfModel(model)));
     };
 
     switch (family.toLatin1()) {
@@ -78,7 +77,8 @@ GateDecision CheckKnown(StationModel model, int unit, const QString& text) {
             return {true, SwitchCommand(*output, family == QLatin1Char('2')), {}};
         }
         case '4': {
-            if (params.size() != 1 || (params != QLatin1String("0") && params != QLatin1String("1"))) {
+            if (params.size() != 1 ||
+                (params != QLatin1String("0") && params != QLatin1String("1"))) {
                 return Refuse(QStringLiteral("%1 takes 0 or 1").arg(code));
             }
             const bool one = params == QLatin1String("1");

@@ -32,12 +32,12 @@ bool Gateway::Start(QString* error) {
     mqtt_->SetWill(stateTopic, kOffline.toUtf8());
     if (config_.commands.Enabled()) {
         mqtt_->AddSubscription(config_.commands.topic + QStringLiteral("/+/+"));
-        mqtt_->SetMessageHandler(
-            [this](const QString& topic, const QByteArray& payload) {
-                OnCommandMessage(topic, payload);
-            });
-        log_(QStringLiteral("taking commands on %1/BUS/ADDRESS: %2")
-                 .arg(config_.commands.topic, config_.commands.allowedCodes.join(QLatin1Char(' '))));
+        mqtt_->SetMessageHandler([this](const QString& topic, const QByteArray& payload) {
+            OnCommandMessage(topic, payload);
+        });
+        log_(
+            QStringLiteral("taking commands on %1/BUS/ADDRESS: %2")
+                .arg(config_.commands.topic, config_.commands.allowedCodes.join(QLatin1Char(' '))));
     } else {
         log_(QStringLiteral("read-only: no command topic configured"));
     }
@@ -80,8 +80,8 @@ void Gateway::Stop() {
             farewell.emplace_back(topic, kOffline.toUtf8());
         }
     }
-    farewell.emplace_back(
-        GatewayStateTopic(config_.broker.topicPrefix, config_.broker.clientId), kOffline.toUtf8());
+    farewell.emplace_back(GatewayStateTopic(config_.broker.topicPrefix, config_.broker.clientId),
+                          kOffline.toUtf8());
     mqtt_->Stop(farewell);
     for (Bus& b : buses_) {
         b.link->Close();
@@ -113,8 +113,7 @@ void Gateway::ReopenBuses() {
 
 void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload) {
     // COMMAND_TOPIC/BUS/ADDRESS; the subscription guarantees the two levels.
-    const QStringList tail =
-        topic.mid(config_.commands.topic.size() + 1).split(QLatin1Char('/'));
+    const QStringList tail = topic.mid(config_.commands.topic.size() + 1).split(QLatin1Char('/'));
     const QString text = QString::fromUtf8(payload);
     bool ok = false;
     const int address = tail.value(1).toInt(&ok);

@@ -134,8 +134,8 @@ struct Parser {
             }
             const std::optional<StationModel> model = ModelOfNumber(number);
             if (!model) {
-                return Fail(QStringLiteral("model %1 is not one of 3310, 3420, 3480, 7640")
-                                .arg(number));
+                return Fail(
+                    QStringLiteral("model %1 is not one of 3310, 3420, 3480, 7640").arg(number));
             }
             if (address < 0 || address > 255) {
                 return Fail(QStringLiteral("address %1 is outside 0..255").arg(address));
@@ -295,8 +295,7 @@ ConfigResult ParseGatewayConfig(const QString& text, const QProcessEnvironment& 
 ConfigResult LoadGatewayConfig(const QString& path, const QProcessEnvironment& environment) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return {std::nullopt,
-                QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
     }
     ConfigResult result = ParseGatewayConfig(QString::fromUtf8(file.readAll()), environment);
     if (!result.config) {

@@ -56,10 +56,10 @@ struct GatewayConfig {
     std::vector<BusConfig> buses;
     BrokerConfig broker;
     CommandConfig commands;
-    int intervalMs = 1000;    // one round of status queries per bus
-    int timeoutSeconds = 1;   // reply time-out of one exchange
-    int offlineAfter = 2;     // failed exchanges in a row before a station counts as offline
-    int reopenMs = 2000;      // pause between attempts to reopen a bus that went away
+    int intervalMs = 1000;   // one round of status queries per bus
+    int timeoutSeconds = 1;  // reply time-out of one exchange
+    int offlineAfter = 2;    // failed exchanges in a row before a station counts as offline
+    int reopenMs = 2000;     // pause between attempts to reopen a bus that went away
 };
 
 // The file's text parsed, or a message naming the line that is wrong.

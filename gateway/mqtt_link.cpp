@@ -90,7 +90,9 @@ bool MqttLink::Start(QString* error) {
         }
     }
     if (broker_.UsesTls()) {
-        const auto orNull = [](const QByteArray& b) { return b.isEmpty() ? nullptr : b.constData(); };
+        const auto orNull = [](const QByteArray& b) {
+            return b.isEmpty() ? nullptr : b.constData();
+        };
         const QByteArray caFile = Utf8(broker_.tlsCaFile);
         const QByteArray caPath = Utf8(broker_.tlsCaPath);
         const QByteArray cert = Utf8(broker_.tlsCertFile);
@@ -136,8 +138,8 @@ void MqttLink::Run() {
     while (!stop_) {
         if (!connected_) {
             refused_ = false;
-            const int rc = mosquitto_connect(client_, Utf8(broker_.host).constData(),
-                                             broker_.port, broker_.keepAliveSeconds);
+            const int rc = mosquitto_connect(client_, Utf8(broker_.host).constData(), broker_.port,
+                                             broker_.keepAliveSeconds);
             if (rc != MOSQ_ERR_SUCCESS) {
                 log_(QStringLiteral("broker %1 cannot be reached (%2); next try in %3 ms")
                          .arg(Where(),
@@ -209,8 +211,8 @@ void MqttLink::OnConnect(mosquitto* client, void* self, int rc) {
             link->SendLocked(topic, payload, true);
         }
     }
-    link->log_(QStringLiteral("connected to broker %1 as %2")
-                   .arg(link->Where(), link->broker_.clientId));
+    link->log_(
+        QStringLiteral("connected to broker %1 as %2").arg(link->Where(), link->broker_.clientId));
 }
 
 void MqttLink::OnDisconnect(mosquitto*, void* self, int) {
@@ -221,8 +223,7 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
     auto* link = static_cast<MqttLink*>(self);
     if (link->handler_ && message != nullptr && message->topic != nullptr) {
         link->handler_(QString::fromUtf8(message->topic),
-                       QByteArray(static_cast<const char*>(message->payload),
-                                  message->payloadlen));
+                       QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
     }
 }
 
@@ -237,9 +238,9 @@ void MqttLink::Publish(const QString& topic, const QByteArray& payload, bool ret
 }
 
 bool MqttLink::SendLocked(const QString& topic, const QByteArray& payload, bool retained) {
-    const int rc = mosquitto_publish(client_, nullptr, Utf8(topic).constData(),
-                                     static_cast<int>(payload.size()), payload.constData(), kQos,
-                                     retained);
+    const int rc =
+        mosquitto_publish(client_, nullptr, Utf8(topic).constData(),
+                          static_cast<int>(payload.size()), payload.constData(), kQos, retained);
     if (rc == MOSQ_ERR_SUCCESS) {
         ++published_;
         return true;

@@ -20,8 +20,7 @@ constexpr int kSetTemperatureField[3] = {9, 7, 5};  // channel 1, 2, 3
 
 }  // namespace
 
-StatusDecode DecodeStatusPayload(const StationConfig& station, const uint8_t* payload,
-                                 int length) {
+StatusDecode DecodeStatusPayload(const StationConfig& station, const uint8_t* payload, int length) {
     StatusDecode out;
     if (payload == nullptr || length < kHeaderBytes) {
         out.message = QStringLiteral("reply too short (%1 bytes)").arg(length);
@@ -80,8 +79,8 @@ QByteArray ChannelStatusJson(const StationStatus& status, const ChannelStatus& c
     o[QStringLiteral("address")] = status.address;
     o[QStringLiteral("channel")] = channel.channel;
     o[QStringLiteral("temperature")] = channel.temperature;
-    o[QStringLiteral("unit")] = status.unit == kUnitFahrenheit ? QStringLiteral("F")
-                                                               : QStringLiteral("C");
+    o[QStringLiteral("unit")] =
+        status.unit == kUnitFahrenheit ? QStringLiteral("F") : QStringLiteral("C");
     o[QStringLiteral("set_temperature")] = channel.setTemperature;
     o[QStringLiteral("run_state")] = channel.runState;
     o[QStringLiteral("run_status")] = RunStateText(status.model, channel.runState);

@@ -26,10 +26,9 @@ void OnSignal(int) {
 
 void PrintLine(const QString& line) {
     static std::mutex lock;
-    const QByteArray text =
-        (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + line +
-         QLatin1Char('\n'))
-            .toLocal8Bit();
+    const QByteArray text = (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) +
+                             QLatin1Char(' ') + line + QLatin1Char('\n'))
+                                .toLocal8Bit();
     std::lock_guard guard(lock);
     std::fputs(text.constData(), stderr);
     std::fflush(stderr);

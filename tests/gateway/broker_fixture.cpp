@@ -7,8 +7,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <chrono>
 #include <mosquitto.h>
+#include <chrono>
 
 namespace {
 
@@ -32,7 +32,8 @@ QString TestBroker::Program() {
     QString found = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
     if (found.isEmpty()) {
         found = QStandardPaths::findExecutable(
-            QStringLiteral("mosquitto"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+            QStringLiteral("mosquitto"),
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
     }
     return found;
 }

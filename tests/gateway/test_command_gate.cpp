@@ -18,8 +18,8 @@ class CommandGate : public ::testing::TestWithParam<GateCase> {};
 TEST_P(CommandGate, ChecksAllowListThenRanges) {
     CommandConfig commands;
     commands.topic = QStringLiteral("cmd");
-    commands.allowedCodes = {"C51", "C52", "C53", "C5C", "C21", "C2A", "C61", "C81", "C91", "C41",
-                             "C00", "C71"};
+    commands.allowedCodes = {"C51", "C52", "C53", "C5C", "C21", "C2A",
+                             "C61", "C81", "C91", "C41", "C00", "C71"};
     const GateCase& c = GetParam();
     const GateDecision d =
         CheckGatewayCommand(commands, c.model, c.unit, QString::fromLatin1(c.received));
@@ -27,7 +27,8 @@ TEST_P(CommandGate, ChecksAllowListThenRanges) {
     if (c.accepted) {
         EXPECT_EQ(d.text.toStdString(), c.sentOrReason);
     } else {
-        EXPECT_TRUE(d.reason.contains(QString::fromLatin1(c.sentOrReason))) << d.reason.toStdString();
+        EXPECT_TRUE(d.reason.contains(QString::fromLatin1(c.sentOrReason)))
+            << d.reason.toStdString();
     }
 }
 
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GateCase>& info) { return info.param.name; });
 
 TEST(CommandGateDefault, ReadOnlyWithoutConfiguration) {
-    const GateDecision d = CheckGatewayCommand({}, StationModel::Da3480, 0, QStringLiteral("C51350"));
+    const GateDecision d =
+        CheckGatewayCommand({}, StationModel::Da3480, 0, QStringLiteral("C51350"));
     EXPECT_FALSE(d.accepted);
     EXPECT_EQ(d.reason, QStringLiteral("the gateway takes no commands"));
 }

@@ -1,11 +1,11 @@
 // The gateway against a real Mosquitto broker on a free loopback port, with simulated stations
 // on pseudo-terminal buses: what a dashboard subscribing to the broker would see.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -143,7 +143,8 @@ TEST_F(GatewayBrokerTest, RetainedStatusOfTwoStationsReachesALateSubscriber) {
     EXPECT_EQ(late.Latest(Availability(1)), "online");
     EXPECT_EQ(late.Latest(Availability(2)), "online");
     EXPECT_EQ(late.Latest(GatewayStateTopic(kPrefix, QStringLiteral("gw-test"))), "online");
-    const QJsonObject counters = Json(late.Latest(CountersTopic(kPrefix, QStringLiteral("line"), 1)));
+    const QJsonObject counters =
+        Json(late.Latest(CountersTopic(kPrefix, QStringLiteral("line"), 1)));
     EXPECT_GE(counters[QStringLiteral("answered")].toInt(), 1);
     EXPECT_EQ(counters[QStringLiteral("failed")].toInt(), 0);
 }
@@ -151,17 +152,20 @@ TEST_F(GatewayBrokerTest, RetainedStatusOfTwoStationsReachesALateSubscriber) {
 TEST_F(GatewayBrokerTest, StationThatStopsAnsweringGoesOfflineAndComesBack) {
     StartGateway();
     TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
-    ASSERT_TRUE(WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "online"; }));
+    ASSERT_TRUE(
+        WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "online"; }));
 
     sims_.Bus(0).WithStation(2, [](SimStation& s) { s.SetFault({SimFaultKind::NoReply}); });
-    ASSERT_TRUE(WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "offline"; }));
+    ASSERT_TRUE(
+        WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "offline"; }));
     EXPECT_EQ(watcher.Latest(Availability(1)), "online") << "its neighbour still answers";
     const QJsonObject counters =
         Json(watcher.Latest(CountersTopic(kPrefix, QStringLiteral("line"), 2)));
     EXPECT_GE(counters[QStringLiteral("failed")].toInt(), config_.offlineAfter);
 
     sims_.Bus(0).WithStation(2, [](SimStation& s) { s.ClearFault(); });
-    EXPECT_TRUE(WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "online"; }));
+    EXPECT_TRUE(
+        WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "online"; }));
 }
 
 TEST_F(GatewayBrokerTest, BusThatVanishesGoesOfflineAndIsReopenedWhenItReturns) {
@@ -173,11 +177,14 @@ TEST_F(GatewayBrokerTest, BusThatVanishesGoesOfflineAndIsReopenedWhenItReturns) 
     config_.buses[0].port = linkName;
     StartGateway();
     TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
-    ASSERT_TRUE(WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "online"; }));
+    ASSERT_TRUE(
+        WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "online"; }));
 
     sims_.Unplug(0);
-    EXPECT_TRUE(WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "offline"; }));
-    EXPECT_TRUE(WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "offline"; }));
+    EXPECT_TRUE(
+        WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "offline"; }));
+    EXPECT_TRUE(
+        WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "offline"; }));
 
     BusConfig again = config_.buses[0];
     QString error;
@@ -185,7 +192,8 @@ TEST_F(GatewayBrokerTest, BusThatVanishesGoesOfflineAndIsReopenedWhenItReturns) 
     sims_.Bus(1).WithStation(1, [](SimStation& s) { s.State().channels[0].setTemp = 222; });
     ASSERT_TRUE(QFile::remove(linkName));
     ASSERT_TRUE(QFile::link(sims_.Buses()[1].port, linkName));
-    EXPECT_TRUE(WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "online"; }));
+    EXPECT_TRUE(
+        WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "online"; }));
     EXPECT_TRUE(WaitFor(watcher, Status(1, 1), [](const QByteArray& p) {
         return Json(p)[QStringLiteral("set_temperature")].toInt() == 222;
     }));
@@ -198,7 +206,8 @@ TEST_F(GatewayBrokerTest, BrokerRestartLosesNoStationsLatestState) {
     StartGateway();
     {
         TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
-        ASSERT_TRUE(WaitFor(watcher, Status(2, 1), [](const QByteArray& p) { return !p.isEmpty(); }));
+        ASSERT_TRUE(
+            WaitFor(watcher, Status(2, 1), [](const QByteArray& p) { return !p.isEmpty(); }));
     }
     broker_.Stop();  // no persistence: everything retained is gone with it
     // While the broker is away the stations change and the gateway keeps polling.
@@ -243,8 +252,8 @@ TEST_P(GatewayCommandTest, OnlyAllowedAndCheckedCommandsReachTheStation) {
     config_.commands.allowedCodes = {QStringLiteral("C51")};
     StartGateway();
     TestWatcher watcher(broker_.Port(), kCommandTopic + QStringLiteral("/#"));
-    ASSERT_TRUE(PumpUntil([&] { return watcher.Connected() && gateway_->BrokerConnected(); },
-                          kWaitMs));
+    ASSERT_TRUE(
+        PumpUntil([&] { return watcher.Connected() && gateway_->BrokerConnected(); }, kWaitMs));
     PumpUntil([] { return false; }, 300);  // the gateway's subscription is in place
 
     const QString resultTopic = CommandResultTopic(kCommandTopic, QStringLiteral("line"), 2);
@@ -252,8 +261,8 @@ TEST_P(GatewayCommandTest, OnlyAllowedAndCheckedCommandsReachTheStation) {
     ASSERT_TRUE(WaitFor(watcher, resultTopic, [](const QByteArray& p) { return !p.isEmpty(); }));
     const QJsonObject result = Json(watcher.Latest(resultTopic));
     EXPECT_EQ(result[QStringLiteral("accepted")].toBool(), c.accepted);
-    const QString text = result[c.accepted ? QStringLiteral("result") : QStringLiteral("reason")]
-                             .toString();
+    const QString text =
+        result[c.accepted ? QStringLiteral("result") : QStringLiteral("reason")].toString();
     EXPECT_TRUE(text.contains(QString::fromLatin1(c.expectInResult))) << text.toStdString();
 
     PumpUntil([] { return false; }, 300);
@@ -265,8 +274,9 @@ TEST_P(GatewayCommandTest, OnlyAllowedAndCheckedCommandsReachTheStation) {
     });
     EXPECT_EQ(setTemp, c.setTempAfter);
     EXPECT_FALSE(on) << "nothing switched the channel on";
-    const QString logged = Log().filter(c.accepted ? QStringLiteral("command accepted")
-                                                   : QStringLiteral("command refused"))
+    const QString logged = Log()
+                               .filter(c.accepted ? QStringLiteral("command accepted")
+                                                  : QStringLiteral("command refused"))
                                .join(QLatin1Char('\n'));
     EXPECT_TRUE(logged.contains(QString::fromLatin1(c.sent))) << logged.toStdString();
 }
@@ -274,7 +284,8 @@ TEST_P(GatewayCommandTest, OnlyAllowedAndCheckedCommandsReachTheStation) {
 // The 3420 at address 2 works in Fahrenheit (302..896).
 INSTANTIATE_TEST_SUITE_P(
     Commands, GatewayCommandTest,
-    ::testing::Values(CommandCase{"OutsideTheAllowList", "C211", false, "not in the allow list", 600},
+    ::testing::Values(CommandCase{"OutsideTheAllowList", "C211", false, "not in the allow list",
+                                  600},
                       CommandCase{"AllowedButOutOfRange", "C51999", false, "input error", 600},
                       CommandCase{"AllowedAndInRange", "C51700", true, "done", 700}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return info.param.name; });

@@ -69,8 +69,8 @@ TEST(GatewayConfig, EnvironmentCredentialsOverrideTheFile) {
 }
 
 TEST(GatewayConfig, WithoutCommandSectionTheGatewayIsReadOnly) {
-    const ConfigResult r = ParseGatewayConfig(
-        QStringLiteral("[bus a]\nport = /dev/x\nstations = 3420:1\n"), {});
+    const ConfigResult r =
+        ParseGatewayConfig(QStringLiteral("[bus a]\nport = /dev/x\nstations = 3420:1\n"), {});
     ASSERT_TRUE(r.config) << r.error.toStdString();
     EXPECT_FALSE(r.config->commands.Enabled());
     EXPECT_EQ(r.config->broker.host, QStringLiteral("127.0.0.1"));
@@ -100,22 +100,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownTopKey", "colour = red\n", "line 1: unknown key 'colour'"},
         BadCase{"UnknownSection", "\n[brokers]\n", "line 2: unknown section [brokers]"},
         BadCase{"NoEquals", "[bus a]\nport /dev/x\n", "line 2: expected KEY = VALUE"},
-        BadCase{"BadInterval", "interval_ms = fast\n", "line 1: interval_ms must be a whole number"},
-        BadCase{"PortTooHigh", "[broker]\nport = 70000\n", "line 2: port must be a whole number from 1 to 65535"},
-        BadCase{"UnknownModel", "[bus a]\nport = /dev/x\nstations = 9999:1\n", "line 3: model 9999"},
-        BadCase{"AddressTooHigh", "[bus a]\nport = /dev/x\nstations = 3420:256\n", "address 256 is outside 0..255"},
-        BadCase{"StationNotPair", "[bus a]\nport = /dev/x\nstations = 3420\n", "must be MODEL:ADDRESS"},
-        BadCase{"AddressTwice", "[bus a]\nport = /dev/x\nstations = 3420:1, 3480:1\n", "address 1 is named twice"},
-        BadCase{"BusTwice", "[bus a]\nport = /dev/x\nstations = 3420:1\n[bus a]\n", "line 4: bus 'a' is named twice"},
+        BadCase{"BadInterval", "interval_ms = fast\n",
+                "line 1: interval_ms must be a whole number"},
+        BadCase{"PortTooHigh", "[broker]\nport = 70000\n",
+                "line 2: port must be a whole number from 1 to 65535"},
+        BadCase{"UnknownModel", "[bus a]\nport = /dev/x\nstations = 9999:1\n",
+                "line 3: model 9999"},
+        BadCase{"AddressTooHigh", "[bus a]\nport = /dev/x\nstations = 3420:256\n",
+                "address 256 is outside 0..255"},
+        BadCase{"StationNotPair", "[bus a]\nport = /dev/x\nstations = 3420\n",
+                "must be MODEL:ADDRESS"},
+        BadCase{"AddressTwice", "[bus a]\nport = /dev/x\nstations = 3420:1, 3480:1\n",
+                "address 1 is named twice"},
+        BadCase{"BusTwice", "[bus a]\nport = /dev/x\nstations = 3420:1\n[bus a]\n",
+                "line 4: bus 'a' is named twice"},
         BadCase{"BusNameWithSlash", "[bus a/b]\n", "may hold only letters"},
         BadCase{"BusWithoutPort", "[bus a]\nstations = 3420:1\n", "bus 'a' names no port"},
         BadCase{"BusWithoutStations", "[bus a]\nport = /dev/x\n", "bus 'a' names no stations"},
         BadCase{"UnknownKind", "[bus a]\nkind = can\n", "kind must be serial, usb or udp"},
         BadCase{"WildcardPrefix", "[broker]\ntopic_prefix = zr/#\n", "topic_prefix must not"},
-        BadCase{"TopicWithoutAllow", "[bus a]\nport = /dev/x\nstations = 3420:1\n[commands]\ntopic = c\n", "needs both a topic and an allow list"},
+        BadCase{"TopicWithoutAllow",
+                "[bus a]\nport = /dev/x\nstations = 3420:1\n[commands]\ntopic = c\n",
+                "needs both a topic and an allow list"},
         BadCase{"BadCode", "[commands]\nallow = C5\n", "command code 'C5'"},
-        BadCase{"CertWithoutKey", "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\ntls_ca_file = c\ntls_cert = x\n", "tls_cert and tls_key go together"},
-        BadCase{"RetryBackwards", "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\nretry_min_ms = 500\nretry_max_ms = 100\n", "retry_max_ms is below"}),
+        BadCase{
+            "CertWithoutKey",
+            "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\ntls_ca_file = c\ntls_cert = x\n",
+            "tls_cert and tls_key go together"},
+        BadCase{"RetryBackwards",
+                "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\nretry_min_ms = "
+                "500\nretry_max_ms = 100\n",
+                "retry_max_ms is below"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
 TEST(GatewayConfig, AMissingFileIsNamed) {
@@ -134,9 +149,10 @@ TEST(GatewayConfig, ABadFileNamesItselfAndTheLine) {
     f.write(QByteArray(kBus) + "[broker]\nport = x\n");
     f.close();
     const ConfigResult r = LoadGatewayConfig(path, {});
-    EXPECT_EQ(r.error.toStdString(),
-              (path + QStringLiteral(": line 5: port must be a whole number from 1 to 65535, not 'x'"))
-                  .toStdString());
+    EXPECT_EQ(
+        r.error.toStdString(),
+        (path + QStringLiteral(": line 5: port must be a whole number from 1 to 65535, not 'x'"))
+            .toStdString());
 }
 
 }  // namespace

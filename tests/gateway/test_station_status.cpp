@@ -60,8 +60,11 @@ TEST(StationStatus, HotAirStationReportsChannelThreeWithAir) {
     EXPECT_EQ(c.airFlow, 65);
     EXPECT_EQ(c.toolCode, -1);
 
-    const QJsonObject o = QJsonDocument::fromJson(ChannelStatusJson(
-        d.status, c, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6), Qt::UTC))).object();
+    const QJsonObject o =
+        QJsonDocument::fromJson(
+            ChannelStatusJson(d.status, c,
+                              QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6), Qt::UTC)))
+            .object();
     EXPECT_EQ(o[QStringLiteral("model")].toString(), QStringLiteral("7640"));
     EXPECT_EQ(o[QStringLiteral("air_flow")].toInt(), 65);
     EXPECT_FALSE(o.contains(QStringLiteral("tool")));
@@ -78,10 +81,14 @@ TEST(StationStatus, ForcedRunStateAndMissingToolShowAsTheConsoleNamesThem) {
     const StatusDecode d = Decode({StationModel::Da3480, 3480, 1}, Ask(bus, 1, "C10"));
     ASSERT_EQ(d.kind, StatusDecode::Kind::Status);
     ASSERT_EQ(d.status.channels.size(), 2u);
-    const QJsonObject one = QJsonDocument::fromJson(
-        ChannelStatusJson(d.status, d.status.channels[0], QDateTime::currentDateTimeUtc())).object();
-    const QJsonObject two = QJsonDocument::fromJson(
-        ChannelStatusJson(d.status, d.status.channels[1], QDateTime::currentDateTimeUtc())).object();
+    const QJsonObject one =
+        QJsonDocument::fromJson(
+            ChannelStatusJson(d.status, d.status.channels[0], QDateTime::currentDateTimeUtc()))
+            .object();
+    const QJsonObject two =
+        QJsonDocument::fromJson(
+            ChannelStatusJson(d.status, d.status.channels[1], QDateTime::currentDateTimeUtc()))
+            .object();
     EXPECT_EQ(one[QStringLiteral("tool")].toString(), QStringLiteral("Unknow"));
     EXPECT_EQ(two[QStringLiteral("run_status")].toString(), QStringLiteral("H-E"));
     EXPECT_EQ(two[QStringLiteral("run_state")].toInt(), 2);

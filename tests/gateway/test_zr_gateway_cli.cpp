@@ -1,7 +1,7 @@
 // zr_gateway run as a user runs it: its help, and the messages for what it cannot use.
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadStart{"NoArguments", {}, nullptr, "name a configuration file with --config FILE"},
         BadStart{"UnknownArgument", {"--fast"}, nullptr, "unknown argument '--fast'"},
-        BadStart{"MissingFile", {"--config", "/nonexistent/zr.conf"}, nullptr,
+        BadStart{"MissingFile",
+                 {"--config", "/nonexistent/zr.conf"},
+                 nullptr,
                  "cannot read /nonexistent/zr.conf"},
         BadStart{"BadLine", {}, "[bus a]\nstations = 3420:x\n", "line 2: station '3420:x'"},
         BadStart{"BrokerWithoutDemo", {"--broker", "127.0.0.1"}, "", "--broker goes with --demo"}),
