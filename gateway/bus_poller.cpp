@@ -41,12 +41,16 @@ void BusPoller::Start() {
     thread_ = std::thread([this] { Run(); });
 }
 
-void BusPoller::Stop() {
+void BusPoller::RequestStop() {
     {
         std::lock_guard lock(lock_);
         stop_ = true;
     }
     wake_.notify_all();
+}
+
+void BusPoller::Stop() {
+    RequestStop();
     if (thread_.joinable()) {
         thread_.join();
     }

@@ -37,6 +37,8 @@ class BusPoller {
     BusPoller& operator=(const BusPoller&) = delete;
 
     void Start();
+    // Asks the thread to end after its exchange; Stop also waits for it.
+    void RequestStop();
     void Stop();
     // Queues a command text for the station at `address` (any thread).
     void QueueCommand(int address, const QString& text);

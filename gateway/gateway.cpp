@@ -74,6 +74,10 @@ void Gateway::Stop() {
     running_ = false;
     reopenTimer_.stop();
     std::vector<std::pair<QString, QByteArray>> farewell;
+    // All at once: a poller in the middle of an exchange ends after it.
+    for (Bus& b : buses_) {
+        b.poller->RequestStop();
+    }
     for (Bus& b : buses_) {
         b.poller->Stop();
         for (const QString& topic : b.poller->AvailabilityTopics()) {

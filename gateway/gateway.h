@@ -48,8 +48,8 @@ class Gateway final : public QObject, public IPublishSink {
     GatewayConfig config_;
     LogSink log_;
     LinkFactory factory_;
-    std::unique_ptr<MqttLink> mqtt_;
     std::vector<Bus> buses_;
+    std::unique_ptr<MqttLink> mqtt_;  // after the buses: its thread hands commands to them
     QTimer reopenTimer_;
     bool running_ = false;
 };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -233,6 +234,23 @@ TEST_F(GatewayBrokerTest, BrokerRestartLosesNoStationsLatestState) {
         kWaitMs));
     EXPECT_EQ(after.Latest(GatewayStateTopic(kPrefix, QStringLiteral("gw-test"))), "online");
     EXPECT_FALSE(Log().filter(QStringLiteral("cannot be reached")).isEmpty());
+}
+
+TEST_F(GatewayBrokerTest, DemoGatewayThatDiesIsMarkedOfflineByItsLastWill) {
+    TestWatcher watcher(broker_.Port(), QStringLiteral("zr/demo/#"));
+    QProcess demo;
+    demo.start(QStringLiteral(ZR_GATEWAY_PATH),
+               {QStringLiteral("--demo"), QStringLiteral("--broker"),
+                QStringLiteral("127.0.0.1:%1").arg(broker_.Port())});
+    ASSERT_TRUE(demo.waitForStarted(5000));
+    const QString state = QStringLiteral("zr/demo/gateway/zr_gateway_demo");
+    ASSERT_TRUE(WaitFor(watcher, state, [](const QByteArray& p) { return p == "online"; }));
+    EXPECT_TRUE(
+        WaitFor(watcher, QStringLiteral("zr/demo/demo7640/2/3/status"),
+                [](const QByteArray& p) { return Json(p)[QStringLiteral("model")] == "7640"; }));
+    demo.kill();  // no clean stop: only the broker can tell
+    demo.waitForFinished(5000);
+    EXPECT_TRUE(WaitFor(watcher, state, [](const QByteArray& p) { return p == "offline"; }));
 }
 
 struct CommandCase {
