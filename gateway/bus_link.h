@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "gateway_config.h"
+#include "transport.h"
+
+// One bus's line behind the link layer's transport. Open and Close run on the thread that owns
+// the gateway (it runs the event loop the serial port needs); Transport() is used by the bus's
+// poll thread; IsOpen from any thread. A link that went away reports !IsOpen() until reopened.
+class IBusLink {
+  public:
+    virtual ~IBusLink() = default;
+    virtual bool Open(QString* error) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    virtual ITransport& Transport() = 0;
+};
+
+// The link of the bus's kind; nullptr with the reason when this build has no link of that kind.
+// Each kind of the link layer (serial now; UDP and USB as they land) gets its case here.
+std::unique_ptr<IBusLink> MakeBusLink(const BusConfig& bus, QString* error);

@@ -1,0 +1,260 @@
+#include "bus_poller.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+
+#include "command_gate.h"
+#include "command_set.h"
+#include "gateway_topics.h"
+#include "link_failure_text.h"
+#include "link_result.h"
+#include "reply_tables.h"
+#include "station_status.h"
+
+BusPoller::BusPoller(const BusConfig& bus, const GatewayConfig& config, IBusLink& link,
+                     IPublishSink& sink, LogSink log, Clock clock)
+    : bus_(bus),
+      prefix_(config.broker.topicPrefix),
+      commands_(config.commands),
+      intervalMs_(config.intervalMs),
+      timeoutSeconds_(config.timeoutSeconds),
+      offlineAfter_(config.offlineAfter),
+      link_(link),
+      sink_(sink),
+      log_(std::move(log)),
+      clock_(std::move(clock)) {
+    for (const StationConfig& s : bus.stations) {
+        Station station;
+        station.config = s;
+        stations_.push_back(station);
+    }
+}
+
+BusPoller::~BusPoller() {
+    Stop();
+}
+
+void BusPoller::Start() {
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void BusPoller::RequestStop() {
+    {
+        std::lock_guard lock(lock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+}
+
+void BusPoller::Stop() {
+    RequestStop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void BusPoller::QueueCommand(int address, const QString& text) {
+    {
+        std::lock_guard lock(lock_);
+        queue_.push_back({address, text});
+    }
+    wake_.notify_all();
+}
+
+std::vector<QString> BusPoller::AvailabilityTopics() const {
+    std::vector<QString> topics;
+    for (const StationConfig& s : bus_.stations) {
+        topics.push_back(AvailabilityTopic(prefix_, bus_.name, s.address));
+    }
+    return topics;
+}
+
+bool BusPoller::WaitUntil(std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(lock_);
+    wake_.wait_until(lock, until, [this] { return stop_ || !queue_.empty(); });
+    return !stop_;
+}
+
+void BusPoller::Run() {
+    using std::chrono::steady_clock;
+    auto next = steady_clock::now();
+    while (!stop_) {
+        next += std::chrono::milliseconds(intervalMs_);
+        if (!link_.IsOpen()) {
+            if (busUp_) {
+                log_(QStringLiteral("bus %1 (%2) is gone; its stations are offline until it "
+                                    "comes back")
+                         .arg(bus_.name, bus_.port));
+                for (Station& s : stations_) {
+                    SetAvailability(s, false);
+                }
+                busUp_ = false;
+            }
+        } else {
+            busUp_ = true;
+            for (Station& s : stations_) {
+                RunCommands();
+                if (stop_ || !link_.IsOpen()) {
+                    break;
+                }
+                PollStation(s);
+            }
+        }
+        // A round that overran starts the next one at once, without piling up rounds.
+        if (next < steady_clock::now()) {
+            next = steady_clock::now();
+        }
+        while (WaitUntil(next)) {
+            if (steady_clock::now() >= next) {
+                break;
+            }
+            RunCommands();
+        }
+    }
+}
+
+int BusPoller::Exchange(int address, const QString& text, QByteArray& reply) {
+    std::array<uint8_t, LINK_PAYLOAD_MAX> payload{};
+    payload[0] = static_cast<uint8_t>(address);
+    const QByteArray bytes = text.toLatin1();
+    const int n = static_cast<int>(std::min<qsizetype>(bytes.size(), LINK_PAYLOAD_MAX - 1));
+    std::copy_n(bytes.constData(), n, payload.begin() + 1);
+    const int timeout = std::max(timeoutSeconds_, ReplyTimeoutSeconds(text));
+    ITransport& transport = link_.Transport();
+    LinkResult r = transport.Send(payload.data(), n + 1, timeout);
+    if (r < 0) {
+        return r;
+    }
+    std::array<uint8_t, LINK_PAYLOAD_MAX> buffer{};
+    int length = 0;
+    r = transport.Receive(buffer.data(), &length, timeout);
+    if (r < 0) {
+        return r;
+    }
+    reply = QByteArray(reinterpret_cast<const char*>(buffer.data()), length);
+    return r;
+}
+
+void BusPoller::PollStation(Station& station) {
+    const int address = station.config.address;
+    QByteArray reply;
+    const int r = Exchange(address, kReadStatus, reply);
+    StatusDecode decoded;
+    if (r >= 0) {
+        decoded =
+            DecodeStatusPayload(station.config, reinterpret_cast<const uint8_t*>(reply.constData()),
+                                static_cast<int>(reply.size()));
+    }
+    if (r < 0 || decoded.kind != StatusDecode::Kind::Status) {
+        ++station.failed;
+        ++station.failuresInRow;
+        if (station.failuresInRow >= offlineAfter_ && station.availability != 0) {
+            log_(QStringLiteral("%1/%2 does not answer: %3")
+                     .arg(bus_.name)
+                     .arg(address)
+                     .arg(r < 0 ? ReadFailText(r) : decoded.message));
+            SetAvailability(station, false);
+        }
+        PublishCounters(station);
+        return;
+    }
+    ++station.answered;
+    station.failuresInRow = 0;
+    station.unit = decoded.status.unit;
+    const QDateTime now = clock_();
+    for (const ChannelStatus& channel : decoded.status.channels) {
+        sink_.Publish(StatusTopic(prefix_, bus_.name, address, channel.channel),
+                      ChannelStatusJson(decoded.status, channel, now), true);
+    }
+    SetAvailability(station, true);
+    PublishCounters(station);
+}
+
+void BusPoller::SetAvailability(Station& station, bool online) {
+    const int value = online ? 1 : 0;
+    if (station.availability == value) {
+        return;
+    }
+    station.availability = value;
+    sink_.Publish(AvailabilityTopic(prefix_, bus_.name, station.config.address),
+                  (online ? kOnline : kOffline).toUtf8(), true);
+}
+
+void BusPoller::PublishCounters(const Station& station) {
+    QJsonObject o;
+    o[QStringLiteral("answered")] = station.answered;
+    o[QStringLiteral("failed")] = station.failed;
+    sink_.Publish(CountersTopic(prefix_, bus_.name, station.config.address),
+                  QJsonDocument(o).toJson(QJsonDocument::Compact), true);
+}
+
+void BusPoller::RunCommands() {
+    for (;;) {
+        Command command;
+        {
+            std::lock_guard lock(lock_);
+            if (queue_.empty() || stop_) {
+                return;
+            }
+            command = queue_.front();
+            queue_.pop_front();
+        }
+        RunCommand(command);
+    }
+}
+
+void BusPoller::PublishResult(int address, const QString& command, bool accepted,
+                              const QString& text) {
+    QJsonObject o;
+    o[QStringLiteral("command")] = command;
+    o[QStringLiteral("accepted")] = accepted;
+    o[accepted ? QStringLiteral("result") : QStringLiteral("reason")] = text;
+    o[QStringLiteral("time")] = clock_().toUTC().toString(Qt::ISODateWithMs);
+    sink_.Publish(CommandResultTopic(commands_.topic, bus_.name, address),
+                  QJsonDocument(o).toJson(QJsonDocument::Compact), false);
+}
+
+void BusPoller::RunCommand(const Command& command) {
+    const QString where = QStringLiteral("%1/%2").arg(bus_.name).arg(command.address);
+    const Station* station = nullptr;
+    for (const Station& s : stations_) {
+        if (s.config.address == command.address) {
+            station = &s;
+        }
+    }
+    if (station == nullptr) {
+        log_(QStringLiteral("command refused for %1: no such station").arg(where));
+        PublishResult(command.address, command.text, false, QStringLiteral("no such station"));
+        return;
+    }
+    const GateDecision gate =
+        CheckGatewayCommand(commands_, station->config.model, station->unit, command.text);
+    if (!gate.accepted) {
+        log_(QStringLiteral("command refused for %1: %2: %3")
+                 .arg(where, command.text.left(64), gate.reason));
+        PublishResult(command.address, command.text, false, gate.reason);
+        return;
+    }
+    log_(QStringLiteral("command accepted for %1: %2%3")
+             .arg(where, command.text,
+                  gate.text == command.text.trimmed()
+                      ? QString()
+                      : QStringLiteral(" (sent as %1)").arg(gate.text)));
+    QByteArray reply;
+    const int r = Exchange(command.address, gate.text, reply);
+    QString outcome;
+    if (r < 0) {
+        outcome = ReadFailText(r);
+    } else if (reply.size() > 1 && reply.at(1) == 'N') {
+        outcome = QStringLiteral("refused by the station: ") +
+                  ReplyErrorText(station->config.model, reply.size() > 4 ? reply.at(4) : '\0',
+                                 reply.size() > 5 ? reply.at(5) : '\0');
+    } else {
+        outcome = QStringLiteral("done");
+    }
+    log_(QStringLiteral("command %1 for %2: %3").arg(gate.text, where, outcome));
+    PublishResult(command.address, gate.text, true, outcome);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bus_link.h"
+#include "gateway_config.h"
+#include "gateway_log.h"
+
+// Where the poller's messages go: the broker link in the program, a recorder in a test.
+class IPublishSink {
+  public:
+    virtual ~IPublishSink() = default;
+    virtual void Publish(const QString& topic, const QByteArray& payload, bool retained) = 0;
+};
+
+// Polls every station of one bus with the status query on a thread of its own, one exchange at
+// a time, and publishes what it learns. Commands from the broker wait in a queue and go out
+// between two status queries, on the same thread, so that they never interleave an exchange.
+class BusPoller {
+  public:
+    using Clock = std::function<QDateTime()>;
+
+    BusPoller(const BusConfig& bus, const GatewayConfig& config, IBusLink& link, IPublishSink& sink,
+              LogSink log, Clock clock);
+    ~BusPoller();
+    BusPoller(const BusPoller&) = delete;
+    BusPoller& operator=(const BusPoller&) = delete;
+
+    void Start();
+    // Asks the thread to end after its exchange; Stop also waits for it.
+    void RequestStop();
+    void Stop();
+    // Queues a command text for the station at `address` (any thread).
+    void QueueCommand(int address, const QString& text);
+    const QString& Name() const { return bus_.name; }
+
+    // Stations the poller marks offline on a graceful stop.
+    std::vector<QString> AvailabilityTopics() const;
+
+  private:
+    struct Station {
+        StationConfig config;
+        int failuresInRow = 0;
+        int availability = -1;  // -1 not yet published, 0 offline, 1 online
+        int unit = 0;
+        qint64 answered = 0;
+        qint64 failed = 0;
+    };
+    struct Command {
+        int address = 0;
+        QString text;
+    };
+
+    void Run();
+    void PollStation(Station& station);
+    void RunCommands();
+    void RunCommand(const Command& command);
+    // One exchange: the reply payload in `reply`, or a negative LinkResult.
+    int Exchange(int address, const QString& text, QByteArray& reply);
+    void SetAvailability(Station& station, bool online);
+    void PublishCounters(const Station& station);
+    void PublishResult(int address, const QString& command, bool accepted, const QString& text);
+    // Waits until `until`, a stop or a queued command; false when stopped.
+    bool WaitUntil(std::chrono::steady_clock::time_point until);
+
+    BusConfig bus_;
+    QString prefix_;
+    CommandConfig commands_;
+    int intervalMs_;
+    int timeoutSeconds_;
+    int offlineAfter_;
+    IBusLink& link_;
+    IPublishSink& sink_;
+    LogSink log_;
+    Clock clock_;
+    std::vector<Station> stations_;  // touched by the poll thread only
+    bool busUp_ = true;
+
+    std::thread thread_;
+    std::mutex lock_;  // guards commands_ queue and stop_'s wake-ups
+    std::condition_variable wake_;
+    std::deque<Command> queue_;
+    std::atomic<bool> stop_{false};
+};

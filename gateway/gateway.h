@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "bus_link.h"
+#include "bus_poller.h"
+#include "gateway_config.h"
+#include "gateway_log.h"
+#include "mqtt_link.h"
+
+// The whole gateway: one link and one poller per bus, the broker link, and the timer that
+// reopens buses that went away. Lives on the thread that runs the event loop (the serial ports
+// need it); the pollers and the broker link run on threads of their own.
+class Gateway final : public QObject, public IPublishSink {
+  public:
+    using LinkFactory = std::function<std::unique_ptr<IBusLink>(const BusConfig&, QString*)>;
+
+    Gateway(GatewayConfig config, LogSink log, LinkFactory factory = MakeBusLink);
+    ~Gateway() override;
+
+    // False with the reason when a bus kind is not available or the broker settings are
+    // refused. Buses that cannot be opened yet and an unreachable broker are retried.
+    bool Start(QString* error);
+    // Publishes every station and the gateway itself offline, then stops.
+    void Stop();
+
+    uint64_t PublishedCount() const { return mqtt_ ? mqtt_->PublishedCount() : 0; }
+    bool BrokerConnected() const { return mqtt_ && mqtt_->IsConnected(); }
+
+    void Publish(const QString& topic, const QByteArray& payload, bool retained) override;
+
+  private:
+    struct Bus {
+        BusConfig config;
+        std::unique_ptr<IBusLink> link;
+        std::unique_ptr<BusPoller> poller;
+        bool reportedClosed = false;
+    };
+
+    void OnCommandMessage(const QString& topic, const QByteArray& payload);
+    void ReopenBuses();
+
+    GatewayConfig config_;
+    LogSink log_;
+    LinkFactory factory_;
+    std::vector<Bus> buses_;
+    std::unique_ptr<MqttLink> mqtt_;  // after the buses: its thread hands commands to them
+    QTimer reopenTimer_;
+    bool running_ = false;
+};

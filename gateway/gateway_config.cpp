@@ -1,0 +1,334 @@
+#include "gateway_config.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <set>
+
+namespace {
+
+enum class Section { Top, Broker, Bus, Commands };
+
+struct Parser {
+    GatewayConfig config;
+    Section section = Section::Top;
+    int lineNumber = 0;
+    QString error;
+
+    bool Fail(const QString& message) {
+        error = QStringLiteral("line %1: %2").arg(lineNumber).arg(message);
+        return false;
+    }
+
+    bool Int(const QString& key, const QString& value, int low, int high, int& out) {
+        bool ok = false;
+        const int v = value.toInt(&ok);
+        if (!ok || v < low || v > high) {
+            return Fail(QStringLiteral("%1 must be a whole number from %2 to %3, not '%4'")
+                            .arg(key)
+                            .arg(low)
+                            .arg(high)
+                            .arg(value));
+        }
+        out = v;
+        return true;
+    }
+
+    bool Header(const QString& inner) {
+        const QStringList words = inner.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() == 1 && words[0] == QLatin1String("broker")) {
+            section = Section::Broker;
+            return true;
+        }
+        if (words.size() == 1 && words[0] == QLatin1String("commands")) {
+            section = Section::Commands;
+            return true;
+        }
+        if (words.size() == 2 && words[0] == QLatin1String("bus")) {
+            static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9_-]+$"));
+            if (!kName.match(words[1]).hasMatch()) {
+                return Fail(QStringLiteral("bus name '%1' may hold only letters, digits, _ and -")
+                                .arg(words[1]));
+            }
+            for (const BusConfig& bus : config.buses) {
+                if (bus.name == words[1]) {
+                    return Fail(QStringLiteral("bus '%1' is named twice").arg(words[1]));
+                }
+            }
+            config.buses.push_back({});
+            config.buses.back().name = words[1];
+            section = Section::Bus;
+            return true;
+        }
+        return Fail(QStringLiteral("unknown section [%1]; expected [broker], [commands] or "
+                                   "[bus NAME]")
+                        .arg(inner));
+    }
+
+    bool Top(const QString& key, const QString& value) {
+        if (key == QLatin1String("interval_ms")) {
+            return Int(key, value, 50, 3600000, config.intervalMs);
+        }
+        if (key == QLatin1String("timeout_s")) {
+            return Int(key, value, 1, 60, config.timeoutSeconds);
+        }
+        if (key == QLatin1String("offline_after")) {
+            return Int(key, value, 1, 1000, config.offlineAfter);
+        }
+        if (key == QLatin1String("reopen_ms")) {
+            return Int(key, value, 50, 3600000, config.reopenMs);
+        }
+        return Fail(QStringLiteral("unknown key '%1'").arg(key));
+    }
+
+    bool Broker(const QString& key, const QString& value) {
+        BrokerConfig& b = config.broker;
+        if (key == QLatin1String("port")) {
+            return Int(key, value, 1, 65535, b.port);
+        }
+        if (key == QLatin1String("keepalive_s")) {
+            return Int(key, value, 5, 3600, b.keepAliveSeconds);
+        }
+        if (key == QLatin1String("retry_min_ms")) {
+            return Int(key, value, 10, 3600000, b.retryMinMs);
+        }
+        if (key == QLatin1String("retry_max_ms")) {
+            return Int(key, value, 10, 3600000, b.retryMaxMs);
+        }
+        static const QRegularExpression kPrefix(QStringLiteral("^[^#+]+$"));
+        if (key == QLatin1String("topic_prefix") &&
+            (!kPrefix.match(value).hasMatch() || value.endsWith(QLatin1Char('/')))) {
+            return Fail(QStringLiteral("topic_prefix must not be empty, hold # or + or end in /"));
+        }
+        QString* text = key == QLatin1String("host")           ? &b.host
+                        : key == QLatin1String("client_id")    ? &b.clientId
+                        : key == QLatin1String("topic_prefix") ? &b.topicPrefix
+                        : key == QLatin1String("username")     ? &b.username
+                        : key == QLatin1String("password")     ? &b.password
+                        : key == QLatin1String("tls_ca_file")  ? &b.tlsCaFile
+                        : key == QLatin1String("tls_ca_path")  ? &b.tlsCaPath
+                        : key == QLatin1String("tls_cert")     ? &b.tlsCertFile
+                        : key == QLatin1String("tls_key")      ? &b.tlsKeyFile
+                                                               : nullptr;
+        if (text == nullptr) {
+            return Fail(QStringLiteral("unknown key '%1' in [broker]").arg(key));
+        }
+        if (value.isEmpty() && key != QLatin1String("password")) {
+            return Fail(QStringLiteral("%1 is empty").arg(key));
+        }
+        *text = value;
+        return true;
+    }
+
+    bool Stations(BusConfig& bus, const QString& value) {
+        std::set<int> seen;
+        for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList parts = item.trimmed().split(QLatin1Char(':'));
+            bool modelOk = false;
+            bool addressOk = false;
+            const int number = parts.value(0).toInt(&modelOk);
+            const int address = parts.value(1).toInt(&addressOk);
+            if (parts.size() != 2 || !modelOk || !addressOk) {
+                return Fail(QStringLiteral("station '%1' must be MODEL:ADDRESS, e.g. 3480:1")
+                                .arg(item.trimmed()));
+            }
+            const std::optional<StationModel> model = ModelOfNumber(number);
+            if (!model) {
+                return Fail(
+                    QStringLiteral("model %1 is not one of 3310, 3420, 3480, 7640").arg(number));
+            }
+            if (address < 0 || address > 255) {
+                return Fail(QStringLiteral("address %1 is outside 0..255").arg(address));
+            }
+            if (!seen.insert(address).second) {
+                return Fail(QStringLiteral("address %1 is named twice on bus '%2'")
+                                .arg(address)
+                                .arg(bus.name));
+            }
+            bus.stations.push_back({*model, number, address});
+        }
+        return true;
+    }
+
+    bool Bus(const QString& key, const QString& value) {
+        BusConfig& bus = config.buses.back();
+        if (key == QLatin1String("kind")) {
+            if (value == QLatin1String("serial")) {
+                bus.kind = TransportKind::Rs232;
+            } else if (value == QLatin1String("usb")) {
+                bus.kind = TransportKind::Usb;
+            } else if (value == QLatin1String("udp")) {
+                bus.kind = TransportKind::Ethernet;
+            } else {
+                return Fail(QStringLiteral("kind must be serial, usb or udp, not '%1'").arg(value));
+            }
+            return true;
+        }
+        if (key == QLatin1String("port")) {
+            bus.port = value;
+            return true;
+        }
+        if (key == QLatin1String("stations")) {
+            return Stations(bus, value);
+        }
+        return Fail(QStringLiteral("unknown key '%1' in [bus %2]").arg(key, bus.name));
+    }
+
+    bool Commands(const QString& key, const QString& value) {
+        if (key == QLatin1String("topic")) {
+            if (value.contains(QLatin1Char('#')) || value.contains(QLatin1Char('+'))) {
+                return Fail(QStringLiteral("the command topic must not hold # or +"));
+            }
+            config.commands.topic = value;
+            return true;
+        }
+        if (key == QLatin1String("allow")) {
+            static const QRegularExpression kCode(QStringLiteral("^C[0-9A-Z]{2}$"));
+            for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QString code = item.trimmed();
+                if (!kCode.match(code).hasMatch()) {
+                    return Fail(QStringLiteral("command code '%1' must be C and two characters, "
+                                               "e.g. C51")
+                                    .arg(code));
+                }
+                config.commands.allowedCodes << code;
+            }
+            return true;
+        }
+        return Fail(QStringLiteral("unknown key '%1' in [commands]").arg(key));
+    }
+
+    bool Line(const QString& raw) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
+            line.startsWith(QLatin1Char(';'))) {
+            return true;
+        }
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']'))) {
+                return Fail(QStringLiteral("a section header must end with ]"));
+            }
+            return Header(line.mid(1, line.size() - 2).trimmed());
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            return Fail(QStringLiteral("expected KEY = VALUE"));
+        }
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        switch (section) {
+            case Section::Top:
+                return Top(key, value);
+            case Section::Broker:
+                return Broker(key, value);
+            case Section::Bus:
+                return Bus(key, value);
+            case Section::Commands:
+                return Commands(key, value);
+        }
+        return false;
+    }
+
+    bool Finish() {
+        lineNumber = 0;
+        if (config.buses.empty()) {
+            error = QStringLiteral("no [bus NAME] section: nothing to poll");
+            return false;
+        }
+        for (const BusConfig& bus : config.buses) {
+            if (bus.port.isEmpty()) {
+                error = QStringLiteral("bus '%1' names no port").arg(bus.name);
+                return false;
+            }
+            if (bus.stations.empty()) {
+                error = QStringLiteral("bus '%1' names no stations").arg(bus.name);
+                return false;
+            }
+        }
+        const BrokerConfig& b = config.broker;
+        if (b.tlsCertFile.isEmpty() != b.tlsKeyFile.isEmpty()) {
+            error = QStringLiteral("tls_cert and tls_key go together");
+            return false;
+        }
+        if (!b.tlsCertFile.isEmpty() && !b.UsesTls()) {
+            error = QStringLiteral("tls_cert needs tls_ca_file or tls_ca_path");
+            return false;
+        }
+        if (b.retryMaxMs < b.retryMinMs) {
+            error = QStringLiteral("retry_max_ms is below retry_min_ms");
+            return false;
+        }
+        const CommandConfig& c = config.commands;
+        if (c.topic.isEmpty() != c.allowedCodes.isEmpty()) {
+            error = QStringLiteral(
+                "[commands] needs both a topic and an allow list; without them the gateway "
+                "takes no commands");
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+ConfigResult ParseGatewayConfig(const QString& text, const QProcessEnvironment& environment) {
+    Parser parser;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        ++parser.lineNumber;
+        if (!parser.Line(line)) {
+            return {std::nullopt, parser.error};
+        }
+    }
+    if (!parser.Finish()) {
+        return {std::nullopt, parser.error};
+    }
+    if (environment.contains(QLatin1String(kEnvUsername))) {
+        parser.config.broker.username = environment.value(QLatin1String(kEnvUsername));
+    }
+    if (environment.contains(QLatin1String(kEnvPassword))) {
+        parser.config.broker.password = environment.value(QLatin1String(kEnvPassword));
+    }
+    return {std::move(parser.config), {}};
+}
+
+ConfigResult LoadGatewayConfig(const QString& path, const QProcessEnvironment& environment) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+    }
+    ConfigResult result = ParseGatewayConfig(QString::fromUtf8(file.readAll()), environment);
+    if (!result.config) {
+        result.error = path + QStringLiteral(": ") + result.error;
+    }
+    return result;
+}
+
+std::optional<StationModel> ModelOfNumber(int number) {
+    switch (number) {
+        case 3480:
+            return StationModel::Da3480;
+        case 7640:
+            return StationModel::Ri7640;
+        case 3420:
+            return StationModel::Di3420;
+        case 3310:
+            return StationModel::Ro3310;
+        default:
+            return std::nullopt;
+    }
+}
+
+int NumberOfModel(StationModel model) {
+    switch (model) {
+        case StationModel::Da3480:
+            return 3480;
+        case StationModel::Ri7640:
+            return 7640;
+        case StationModel::Di3420:
+            return 3420;
+        case StationModel::Ro3310:
+            return 3310;
+    }
+    return 0;
+}

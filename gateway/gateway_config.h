@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+#include "station_model.h"
+#include "transport.h"
+
+// One station the gateway polls: its model and its address on the bus.
+struct StationConfig {
+    StationModel model = StationModel::Da3480;
+    int modelNumber = 3480;  // 3310, 3420, 3480 or 7640
+    int address = 0;
+};
+
+// One bus: a name used in the topics, the link kind and where it is. `port` is what the kind
+// needs to find its line: a device path for serial.
+struct BusConfig {
+    QString name;
+    TransportKind kind = TransportKind::Rs232;
+    QString port;
+    std::vector<StationConfig> stations;
+};
+
+struct BrokerConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 1883;
+    QString clientId = QStringLiteral("zr_gateway");
+    QString topicPrefix = QStringLiteral("zr");
+    int keepAliveSeconds = 30;
+    // Back-off between attempts to reach the broker: doubles from the first to the last.
+    int retryMinMs = 1000;
+    int retryMaxMs = 30000;
+    QString username;
+    QString password;
+    // TLS is on when a CA file or folder is named.
+    QString tlsCaFile;
+    QString tlsCaPath;
+    QString tlsCertFile;
+    QString tlsKeyFile;
+    bool UsesTls() const { return !tlsCaFile.isEmpty() || !tlsCaPath.isEmpty(); }
+};
+
+// Commands from the broker: none unless a topic and at least one allowed code are named.
+struct CommandConfig {
+    QString topic;
+    QStringList allowedCodes;  // "C51", "C21", ...: C + family + sub-code
+    bool Enabled() const { return !topic.isEmpty() && !allowedCodes.isEmpty(); }
+};
+
+struct GatewayConfig {
+    std::vector<BusConfig> buses;
+    BrokerConfig broker;
+    CommandConfig commands;
+    int intervalMs = 1000;   // one round of status queries per bus
+    int timeoutSeconds = 1;  // reply time-out of one exchange
+    int offlineAfter = 2;    // failed exchanges in a row before a station counts as offline
+    int reopenMs = 2000;     // pause between attempts to reopen a bus that went away
+};
+
+// The file's text parsed, or a message naming the line that is wrong.
+struct ConfigResult {
+    std::optional<GatewayConfig> config;
+    QString error;
+};
+
+// Environment variables that supply the broker's credentials, overriding the file, so that
+// secrets can stay out of it.
+inline constexpr char kEnvUsername[] = "ZR_GATEWAY_USERNAME";
+inline constexpr char kEnvPassword[] = "ZR_GATEWAY_PASSWORD";
+
+ConfigResult ParseGatewayConfig(const QString& text, const QProcessEnvironment& environment);
+ConfigResult LoadGatewayConfig(const QString& path, const QProcessEnvironment& environment);
+
+// Name of a model number, or nullopt for a model the console does not serve.
+std::optional<StationModel> ModelOfNumber(int number);
+int NumberOfModel(StationModel model);

@@ -1,0 +1,76 @@
+#include "gateway_options.h"
+
+GatewayOptions ParseGatewayOptions(const QStringList& arguments) {
+    GatewayOptions o;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            o.help = true;
+        } else if (a == QLatin1String("--demo")) {
+            o.demo = true;
+        } else if (a == QLatin1String("--config") || a == QLatin1String("--broker")) {
+            if (i + 1 >= arguments.size()) {
+                o.error = a + QStringLiteral(" needs a value");
+                return o;
+            }
+            const QString value = arguments[++i];
+            if (a == QLatin1String("--config")) {
+                o.configPath = value;
+                continue;
+            }
+            const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+            o.brokerHost = colon < 0 ? value : value.left(colon);
+            o.brokerPort = 1883;
+            if (colon >= 0) {
+                bool ok = false;
+                o.brokerPort = value.mid(colon + 1).toInt(&ok);
+                if (!ok || o.brokerPort < 1 || o.brokerPort > 65535) {
+                    o.error = QStringLiteral("--broker wants HOST[:PORT], not '%1'").arg(value);
+                    return o;
+                }
+            }
+            if (o.brokerHost.isEmpty()) {
+                o.error = QStringLiteral("--broker wants HOST[:PORT], not '%1'").arg(value);
+                return o;
+            }
+        } else {
+            o.error = QStringLiteral("unknown argument '%1'").arg(a);
+            return o;
+        }
+    }
+    if (!o.help && !o.demo && o.configPath.isEmpty()) {
+        o.error = QStringLiteral("name a configuration file with --config FILE, or try --demo");
+    } else if (o.demo && !o.configPath.isEmpty()) {
+        o.error = QStringLiteral("--demo brings its own stations; leave out --config");
+    } else if (!o.demo && !o.brokerHost.isEmpty()) {
+        o.error = QStringLiteral("--broker goes with --demo; name the broker in the file");
+    }
+    return o;
+}
+
+QString GatewayHelpText() {
+    return QStringLiteral(
+        "Usage: zr_gateway --config FILE\n"
+        "       zr_gateway --demo [--broker HOST[:PORT]]\n"
+        "Polls soldering and rework stations on one or more buses with the status query and\n"
+        "publishes what they report to an MQTT broker, until it is ended with Ctrl+C or SIGTERM.\n"
+        "\n"
+        "  --config FILE          buses, stations, broker and commands (see docs/gateway.md)\n"
+        "  --demo                 simulated stations on four pseudo-terminal buses, published\n"
+        "                         under zr/demo to the broker at 127.0.0.1:1883\n"
+        "  --broker HOST[:PORT]   the demo's broker instead (default port 1883)\n"
+        "  --help                 show this text\n"
+        "\n"
+        "The broker's user name and password may come from the environment instead of the\n"
+        "file: ZR_GATEWAY_USERNAME, ZR_GATEWAY_PASSWORD. Neither is ever printed.\n"
+        "\n"
+        "Topics (PREFIX from the file):\n"
+        "  PREFIX/gateway/CLIENT_ID         online / offline (last will)\n"
+        "  PREFIX/BUS/ADDRESS/availability  online / offline\n"
+        "  PREFIX/BUS/ADDRESS/CHANNEL/status  JSON, retained\n"
+        "  PREFIX/BUS/ADDRESS/counters      answered and failed exchanges, JSON\n"
+        "Commands are taken only when the file names a command topic and allowed codes.\n"
+        "\n"
+        "Exit status: 0 after a clean stop, 1 when it cannot start, 2 for a bad command line\n"
+        "or configuration file.\n");
+}

@@ -1,0 +1,114 @@
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+
+#include "gateway.h"
+#include "gateway_options.h"
+#include "simulated_buses.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitCannotStart = 1;
+constexpr int kExitBadArguments = 2;
+
+std::atomic<bool> stopRequested{false};
+
+void OnSignal(int) {
+    stopRequested = true;
+}
+
+void PrintLine(const QString& line) {
+    static std::mutex lock;
+    const QByteArray text = (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) +
+                             QLatin1Char(' ') + line + QLatin1Char('\n'))
+                                .toLocal8Bit();
+    std::lock_guard guard(lock);
+    std::fputs(text.constData(), stderr);
+    std::fflush(stderr);
+}
+
+GatewayConfig DemoConfig(const GatewayOptions& options, const std::vector<BusConfig>& buses) {
+    GatewayConfig config;
+    config.buses = buses;
+    config.broker.clientId = QStringLiteral("zr_gateway_demo");
+    config.broker.topicPrefix = QStringLiteral("zr/demo");
+    if (!options.brokerHost.isEmpty()) {
+        config.broker.host = options.brokerHost;
+        config.broker.port = options.brokerPort;
+    }
+    return config;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const GatewayOptions options = ParseGatewayOptions(app.arguments());
+    if (options.help) {
+        std::fputs(GatewayHelpText().toLocal8Bit().constData(), stdout);
+        return kExitOk;
+    }
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "zr_gateway: %s\n(try --help)\n", qPrintable(options.error));
+        return kExitBadArguments;
+    }
+
+    SimulatedBuses simulated;
+    GatewayConfig config;
+    if (options.demo) {
+        for (const BusConfig& bus : DemoBusLayout()) {
+            QString error;
+            if (!simulated.Add(bus, &error)) {
+                std::fprintf(stderr, "zr_gateway: demo bus %s: %s\n", qPrintable(bus.name),
+                             qPrintable(error));
+                return kExitCannotStart;
+            }
+        }
+        config = DemoConfig(options, simulated.Buses());
+    } else {
+        const ConfigResult loaded =
+            LoadGatewayConfig(options.configPath, QProcessEnvironment::systemEnvironment());
+        if (!loaded.config) {
+            std::fprintf(stderr, "zr_gateway: %s\n", qPrintable(loaded.error));
+            return kExitBadArguments;
+        }
+        config = *loaded.config;
+    }
+
+    Gateway gateway(config, PrintLine);
+    QString error;
+    if (!gateway.Start(&error)) {
+        std::fprintf(stderr, "zr_gateway: %s\n", qPrintable(error));
+        return kExitCannotStart;
+    }
+    PrintLine(QStringLiteral("publishing under %1 to %2:%3 every %4 ms")
+                  .arg(config.broker.topicPrefix, config.broker.host)
+                  .arg(config.broker.port)
+                  .arg(config.intervalMs));
+
+    if (options.demo) {
+        PrintLine(QStringLiteral("watch it with: mosquitto_sub -h %1 -p %2 -t '%3/#' -v")
+                      .arg(config.broker.host)
+                      .arg(config.broker.port)
+                      .arg(config.broker.topicPrefix));
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [] {
+        if (stopRequested) {
+            QCoreApplication::quit();
+        }
+    });
+    watch.start(100);
+    app.exec();
+    gateway.Stop();
+    return kExitOk;
+}

@@ -1,0 +1,164 @@
+#include "broker_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <mosquitto.h>
+#include <chrono>
+
+namespace {
+
+int FreeLoopbackPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    return probe.serverPort();
+}
+
+bool Accepts(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    return socket.waitForConnected(200);
+}
+
+}  // namespace
+
+QString TestBroker::Program() {
+    QString found = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
+    if (found.isEmpty()) {
+        found = QStandardPaths::findExecutable(
+            QStringLiteral("mosquitto"),
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    }
+    return found;
+}
+
+TestBroker::TestBroker() = default;
+
+TestBroker::~TestBroker() {
+    Stop();
+}
+
+bool TestBroker::Start(QString* error) {
+    if (port_ == 0) {
+        port_ = FreeLoopbackPort();
+    }
+    const QString path = dir_.filePath(QStringLiteral("mosquitto.conf"));
+    QFile conf(path);
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    // No persistence: a restarted broker knows nothing until the gateway tells it again.
+    conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
+                   .arg(port_)
+                   .toUtf8());
+    conf.close();
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(Program(), {QStringLiteral("-c"), path});
+    if (!process_.waitForStarted(5000)) {
+        *error = QStringLiteral("mosquitto did not start: %1").arg(process_.errorString());
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        if (Accepts(port_)) {
+            return true;
+        }
+        if (process_.state() == QProcess::NotRunning) {
+            break;
+        }
+        QThread::msleep(50);
+    }
+    *error = QStringLiteral("mosquitto does not listen on %1: %2")
+                 .arg(port_)
+                 .arg(QString::fromLocal8Bit(process_.readAll()));
+    return false;
+}
+
+void TestBroker::Stop() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+}
+
+TestWatcher::TestWatcher(int port, const QString& filter) : filter_(filter.toUtf8()) {
+    mosquitto_lib_init();
+    client_ = mosquitto_new(nullptr, true, this);
+    mosquitto_connect_callback_set(client_, &TestWatcher::OnConnect);
+    mosquitto_message_callback_set(client_, &TestWatcher::OnMessage);
+    mosquitto_connect(client_, "127.0.0.1", port, 30);
+    mosquitto_loop_start(client_);
+}
+
+TestWatcher::~TestWatcher() {
+    mosquitto_disconnect(client_);
+    mosquitto_loop_stop(client_, true);
+    mosquitto_destroy(client_);
+    mosquitto_lib_cleanup();
+}
+
+void TestWatcher::OnConnect(mosquitto* client, void* self, int rc) {
+    auto* watcher = static_cast<TestWatcher*>(self);
+    if (rc == 0) {
+        mosquitto_subscribe(client, nullptr, watcher->filter_.constData(), 1);
+        std::lock_guard lock(watcher->lock_);
+        watcher->connected_ = true;
+    }
+}
+
+void TestWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* watcher = static_cast<TestWatcher*>(self);
+    std::lock_guard lock(watcher->lock_);
+    ++watcher->received_;
+    watcher->latest_[QString::fromUtf8(message->topic)] =
+        QByteArray(static_cast<const char*>(message->payload), message->payloadlen);
+}
+
+bool TestWatcher::Connected() const {
+    std::lock_guard lock(lock_);
+    return connected_;
+}
+
+QByteArray TestWatcher::Latest(const QString& topic) const {
+    std::lock_guard lock(lock_);
+    const auto it = latest_.find(topic);
+    return it == latest_.end() ? QByteArray() : it->second;
+}
+
+std::map<QString, QByteArray> TestWatcher::Snapshot() const {
+    std::lock_guard lock(lock_);
+    return latest_;
+}
+
+qint64 TestWatcher::Received() const {
+    std::lock_guard lock(lock_);
+    return received_;
+}
+
+void TestWatcher::Publish(const QString& topic, const QByteArray& payload) {
+    mosquitto_publish(client_, nullptr, topic.toUtf8().constData(),
+                      static_cast<int>(payload.size()), payload.constData(), 1, false);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int boundMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (done()) {
+            return true;
+        }
+        QThread::msleep(10);
+    }
+    return done();
+}

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "command_gate.h"
+
+namespace {
+
+struct GateCase {
+    const char* name;
+    StationModel model;
+    int unit;
+    const char* received;
+    bool accepted;
+    const char* sentOrReason;  // the text sent, or a part of the reason
+};
+
+class CommandGate : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(CommandGate, ChecksAllowListThenRanges) {
+    CommandConfig commands;
+    commands.topic = QStringLiteral("cmd");
+    commands.allowedCodes = {"C51", "C52", "C53", "C5C", "C21", "C2A",
+                             "C61", "C81", "C91", "C41", "C00", "C71"};
+    const GateCase& c = GetParam();
+    const GateDecision d =
+        CheckGatewayCommand(commands, c.model, c.unit, QString::fromLatin1(c.received));
+    EXPECT_EQ(d.accepted, c.accepted) << d.reason.toStdString();
+    if (c.accepted) {
+        EXPECT_EQ(d.text.toStdString(), c.sentOrReason);
+    } else {
+        EXPECT_TRUE(d.reason.contains(QString::fromLatin1(c.sentOrReason)))
+            << d.reason.toStdString();
+    }
+}
+
+using M = StationModel;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandGate,
+    ::testing::Values(
+        GateCase{"NotAllowed", M::Di3420, 0, "C31", false, "C31 is not in the allow list"},
+        GateCase{"SetInRange", M::Di3420, 0, " C51350 ", true, "C51350"},
+        GateCase{"SetBelowRange", M::Di3420, 0, "C51149", false, "input error [150-480C]"},
+        GateCase{"SetInFahrenheit", M::Di3420, 1, "C51896", true, "C51896"},
+        GateCase{"SetLetters", M::Di3420, 0, "C5135x", false, "takes 3 digits"},
+        GateCase{"SetSecondChannelOf3420", M::Di3420, 0, "C52300", false, "no such channel"},
+        GateCase{"SetSecondChannelOf3480", M::Da3480, 0, "C52300", true, "C52300"},
+        GateCase{"SetHotAirOf7640", M::Ri7640, 0, "C53100", true, "C53100"},
+        GateCase{"AirOutOfRange", M::Ri7640, 0, "C5C100", false, "input error [25-99]"},
+        GateCase{"AirOnSolderingStation", M::Da3480, 0, "C5C050", false, "no such channel"},
+        GateCase{"SwitchOn", M::Da3480, 0, "C21", true, "C21"},
+        GateCase{"SwitchWithParameters", M::Da3480, 0, "C211", false, "takes 0 digits"},
+        GateCase{"SuctionGunOn3310", M::Ro3310, 0, "C2A", true, "C2A"},
+        GateCase{"SuctionGunOn3480", M::Da3480, 0, "C2A", false, "no such channel"},
+        GateCase{"OffsetInRange", M::Da3480, 0, "C61-20", true, "C61-20"},
+        GateCase{"OffsetOutOfRange", M::Da3480, 0, "C61-60", false, "input error[-50 50]"},
+        GateCase{"LockBadValue", M::Da3480, 0, "C812", false, "takes 0 or 1"},
+        GateCase{"StandbyTooLong", M::Da3480, 0, "C91121200", false, "input error [000-120min]"},
+        GateCase{"StandbyFine", M::Da3480, 0, "C91010200", true, "C91010200"},
+        GateCase{"UnitFahrenheit", M::Da3480, 0, "C411", true, "C411"},
+        GateCase{"AllowedWithoutCheck", M::Da3480, 0, "C00", false, "no range check"},
+        GateCase{"NotACommand", M::Da3480, 0, "X51350", false, "not a command text"},
+        GateCase{"NonAscii", M::Da3480, 0, "C51\xC3\xA9", false, "printable ASCII"}),
+    [](const ::testing::TestParamInfo<GateCase>& info) { return info.param.name; });
+
+TEST(CommandGateDefault, ReadOnlyWithoutConfiguration) {
+    const GateDecision d =
+        CheckGatewayCommand({}, StationModel::Da3480, 0, QStringLiteral("C51350"));
+    EXPECT_FALSE(d.accepted);
+    EXPECT_EQ(d.reason, QStringLiteral("the gateway takes no commands"));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "gateway_config.h"
+
+namespace {
+
+const char* kGood = R"(# two buses
+interval_ms = 500
+timeout_s = 2
+offline_after = 3
+
+[broker]
+host = broker.local
+port = 8883
+client_id = line1-gw
+topic_prefix = plant/line1
+username = reader
+password = from-file
+tls_ca_file = ca.pem
+
+[bus bench-1]
+kind = serial
+port = /dev/ttyUSB0
+stations = 3480:1, 7640:2
+
+[bus bench_2]
+port = /dev/ttyUSB1
+stations = 3310:0
+
+[commands]
+topic = plant/line1/command
+allow = C51, C21
+)";
+
+TEST(GatewayConfig, ReadsEveryKey) {
+    const ConfigResult r = ParseGatewayConfig(QString::fromLatin1(kGood), {});
+    ASSERT_TRUE(r.config) << r.error.toStdString();
+    const GatewayConfig& c = *r.config;
+    EXPECT_EQ(c.intervalMs, 500);
+    EXPECT_EQ(c.timeoutSeconds, 2);
+    EXPECT_EQ(c.offlineAfter, 3);
+    EXPECT_EQ(c.broker.host, QStringLiteral("broker.local"));
+    EXPECT_EQ(c.broker.port, 8883);
+    EXPECT_EQ(c.broker.clientId, QStringLiteral("line1-gw"));
+    EXPECT_EQ(c.broker.topicPrefix, QStringLiteral("plant/line1"));
+    EXPECT_EQ(c.broker.password, QStringLiteral("from-file"));
+    EXPECT_TRUE(c.broker.UsesTls());
+    ASSERT_EQ(c.buses.size(), 2u);
+    EXPECT_EQ(c.buses[0].name, QStringLiteral("bench-1"));
+    EXPECT_EQ(c.buses[0].port, QStringLiteral("/dev/ttyUSB0"));
+    ASSERT_EQ(c.buses[0].stations.size(), 2u);
+    EXPECT_EQ(c.buses[0].stations[1].model, StationModel::Ri7640);
+    EXPECT_EQ(c.buses[0].stations[1].address, 2);
+    EXPECT_EQ(c.buses[1].kind, TransportKind::Rs232);
+    EXPECT_TRUE(c.commands.Enabled());
+    EXPECT_EQ(c.commands.allowedCodes, QStringList({"C51", "C21"}));
+}
+
+TEST(GatewayConfig, EnvironmentCredentialsOverrideTheFile) {
+    QProcessEnvironment env;
+    env.insert(QLatin1String(kEnvUsername), QStringLiteral("writer"));
+    env.insert(QLatin1String(kEnvPassword), QStringLiteral("from-env"));
+    const ConfigResult r = ParseGatewayConfig(QString::fromLatin1(kGood), env);
+    ASSERT_TRUE(r.config);
+    EXPECT_EQ(r.config->broker.username, QStringLiteral("writer"));
+    EXPECT_EQ(r.config->broker.password, QStringLiteral("from-env"));
+}
+
+TEST(GatewayConfig, WithoutCommandSectionTheGatewayIsReadOnly) {
+    const ConfigResult r =
+        ParseGatewayConfig(QStringLiteral("[bus a]\nport = /dev/x\nstations = 3420:1\n"), {});
+    ASSERT_TRUE(r.config) << r.error.toStdString();
+    EXPECT_FALSE(r.config->commands.Enabled());
+    EXPECT_EQ(r.config->broker.host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(r.config->intervalMs, 1000);
+}
+
+struct BadCase {
+    const char* name;
+    const char* text;
+    const char* error;
+};
+
+class GatewayConfigBad : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(GatewayConfigBad, NamesWhatIsWrong) {
+    const ConfigResult r = ParseGatewayConfig(QString::fromLatin1(GetParam().text), {});
+    EXPECT_FALSE(r.config);
+    EXPECT_TRUE(r.error.contains(QString::fromLatin1(GetParam().error))) << r.error.toStdString();
+}
+
+constexpr char kBus[] = "[bus a]\nport = /dev/x\nstations = 3420:1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GatewayConfigBad,
+    ::testing::Values(
+        BadCase{"NoBus", "[broker]\nhost = h\n", "no [bus NAME] section"},
+        BadCase{"UnknownTopKey", "colour = red\n", "line 1: unknown key 'colour'"},
+        BadCase{"UnknownSection", "\n[brokers]\n", "line 2: unknown section [brokers]"},
+        BadCase{"NoEquals", "[bus a]\nport /dev/x\n", "line 2: expected KEY = VALUE"},
+        BadCase{"BadInterval", "interval_ms = fast\n",
+                "line 1: interval_ms must be a whole number"},
+        BadCase{"PortTooHigh", "[broker]\nport = 70000\n",
+                "line 2: port must be a whole number from 1 to 65535"},
+        BadCase{"UnknownModel", "[bus a]\nport = /dev/x\nstations = 9999:1\n",
+                "line 3: model 9999"},
+        BadCase{"AddressTooHigh", "[bus a]\nport = /dev/x\nstations = 3420:256\n",
+                "address 256 is outside 0..255"},
+        BadCase{"StationNotPair", "[bus a]\nport = /dev/x\nstations = 3420\n",
+                "must be MODEL:ADDRESS"},
+        BadCase{"AddressTwice", "[bus a]\nport = /dev/x\nstations = 3420:1, 3480:1\n",
+                "address 1 is named twice"},
+        BadCase{"BusTwice", "[bus a]\nport = /dev/x\nstations = 3420:1\n[bus a]\n",
+                "line 4: bus 'a' is named twice"},
+        BadCase{"BusNameWithSlash", "[bus a/b]\n", "may hold only letters"},
+        BadCase{"BusWithoutPort", "[bus a]\nstations = 3420:1\n", "bus 'a' names no port"},
+        BadCase{"BusWithoutStations", "[bus a]\nport = /dev/x\n", "bus 'a' names no stations"},
+        BadCase{"UnknownKind", "[bus a]\nkind = can\n", "kind must be serial, usb or udp"},
+        BadCase{"WildcardPrefix", "[broker]\ntopic_prefix = zr/#\n", "topic_prefix must not"},
+        BadCase{"TopicWithoutAllow",
+                "[bus a]\nport = /dev/x\nstations = 3420:1\n[commands]\ntopic = c\n",
+                "needs both a topic and an allow list"},
+        BadCase{"BadCode", "[commands]\nallow = C5\n", "command code 'C5'"},
+        BadCase{
+            "CertWithoutKey",
+            "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\ntls_ca_file = c\ntls_cert = x\n",
+            "tls_cert and tls_key go together"},
+        BadCase{"RetryBackwards",
+                "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\nretry_min_ms = "
+                "500\nretry_max_ms = 100\n",
+                "retry_max_ms is below"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
+
+TEST(GatewayConfig, AMissingFileIsNamed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("absent.conf"));
+    const ConfigResult r = LoadGatewayConfig(path, {});
+    EXPECT_FALSE(r.config);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("cannot read ") + path)) << r.error.toStdString();
+}
+
+TEST(GatewayConfig, ABadFileNamesItselfAndTheLine) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad.conf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(kBus) + "[broker]\nport = x\n");
+    f.close();
+    const ConfigResult r = LoadGatewayConfig(path, {});
+    EXPECT_EQ(
+        r.error.toStdString(),
+        (path + QStringLiteral(": line 5: port must be a whole number from 1 to 65535, not 'x'"))
+            .toStdString());
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// zr_gateway run as a user runs it: its help, and the messages for what it cannot use.
+#include <gtest/gtest.h>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome Start(const QStringList& arguments, int runMs = 0) {
+    QProcess p;
+    p.start(QStringLiteral(ZR_GATEWAY_PATH), arguments);
+    EXPECT_TRUE(p.waitForStarted(5000));
+    if (runMs > 0 && !p.waitForFinished(runMs)) {
+        p.terminate();  // a clean stop, as Ctrl+C gives
+    }
+    EXPECT_TRUE(p.waitForFinished(10000));
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& text) {
+    const QString path = dir.filePath(QStringLiteral("gateway.conf"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    return path;
+}
+
+TEST(ZrGatewayCli, HelpNamesTheOptionsAndTheCredentialVariables) {
+    const Outcome r = Start({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* part : {"Usage: zr_gateway --config FILE", "--demo", "ZR_GATEWAY_USERNAME",
+                             "ZR_GATEWAY_PASSWORD", "PREFIX/BUS/ADDRESS/availability"}) {
+        EXPECT_TRUE(r.out.contains(QLatin1String(part))) << part;
+    }
+}
+
+struct BadStart {
+    const char* name;
+    QStringList arguments;
+    const char* fileText;  // written and passed with --config when not null
+    const char* message;
+};
+
+class ZrGatewayBadStart : public ::testing::TestWithParam<BadStart> {};
+
+TEST_P(ZrGatewayBadStart, ExitsWithAClearMessage) {
+    QTemporaryDir dir;
+    QStringList arguments = GetParam().arguments;
+    if (GetParam().fileText != nullptr) {
+        arguments << QStringLiteral("--config")
+                  << WriteFile(dir, QString::fromLatin1(GetParam().fileText));
+    }
+    const Outcome r = Start(arguments);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QLatin1String(GetParam().message))) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZrGatewayBadStart,
+    ::testing::Values(
+        BadStart{"NoArguments", {}, nullptr, "name a configuration file with --config FILE"},
+        BadStart{"UnknownArgument", {"--fast"}, nullptr, "unknown argument '--fast'"},
+        BadStart{"MissingFile",
+                 {"--config", "/nonexistent/zr.conf"},
+                 nullptr,
+                 "cannot read /nonexistent/zr.conf"},
+        BadStart{"BadLine", {}, "[bus a]\nstations = 3420:x\n", "line 2: station '3420:x'"},
+        BadStart{"BrokerWithoutDemo", {"--broker", "127.0.0.1"}, "", "--broker goes with --demo"}),
+    [](const ::testing::TestParamInfo<BadStart>& info) { return info.param.name; });
+
+TEST(ZrGatewayCli, KeepsTryingWhatItCannotReachAndNeverPrintsThePassword) {
+    QTemporaryDir dir;
+    // Port 1 on loopback: nothing listens there, so the broker cannot be reached.
+    const QString path = WriteFile(dir, QStringLiteral("[broker]\nport = 1\nusername = gw\n"
+                                                       "password = s3cret-pw\nretry_min_ms = 100\n"
+                                                       "[bus a]\nport = %1\nstations = 3420:1\n")
+                                            .arg(dir.filePath(QStringLiteral("no-such-tty"))));
+    const Outcome r = Start({QStringLiteral("--config"), path}, 1500);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QLatin1String("s3cret-pw")));
+    EXPECT_TRUE(r.err.contains(QLatin1String("broker 127.0.0.1:1 cannot be reached")))
+        << r.err.toStdString();
+    EXPECT_GE(r.err.count(QLatin1String("cannot be reached")), 2) << "it retries";
+    EXPECT_TRUE(r.err.contains(QLatin1String("bus a: cannot open"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String("stopped")));
+}
+
+}  // namespace
