@@ -58,7 +58,9 @@ CSettingsMenu::CSettingsMenu(QWidget* console, ConsoleControls& controls, Consol
     menu->addAction(QStringLiteral("Compare..."), this, &CSettingsMenu::OnCompare);
     menu->addAction(QStringLiteral("Apply..."), this, &CSettingsMenu::OnApply);
     button_->setMenu(menu);
-    if (QBoxLayout* layout = LayoutHolding(console->layout(), besides)) {
+    // The controls sit in the console's body (above any panel of the splitter).
+    QWidget* body = controls.body ? controls.body : console;
+    if (QBoxLayout* layout = LayoutHolding(body->layout(), besides)) {
         layout->insertWidget(layout->indexOf(besides) + 1, button_, 0, Qt::AlignRight);
     }
 

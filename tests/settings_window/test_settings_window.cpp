@@ -54,6 +54,9 @@ TEST(SettingsWindow, SaveCompareAndApplyFromTheConsole) {
     CSettingsMenu* menu = Menu(rig);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->button()->text(), "Settings");
+    // Laid out under the command-file group, not left floating over the connection row.
+    const ConsoleControls& controls = rig.console().controls();
+    EXPECT_TRUE(controls.body->isAncestorOf(menu->button()));
     EditStation(rig, [](SimStationState& s) {
         s.channels[0].standbyTemp = 260;
         s.channels[1].offset = -9;
