@@ -15,7 +15,41 @@ struct ResultHandoff::Shared {
     Handler handler;
 };
 
+#if defined(__SANITIZE_THREAD__)
+#define ZR_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZR_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef ZR_THREAD_SANITIZER
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 namespace {
+
+// Qt's event queue orders the posting of a call before the call runs, and the run before the
+// call object is deleted, through a lock and a reference count inside Qt. Qt is not built with the
+// thread sanitizer, which cannot see that order and would report the call's captures as raced.
+// The posting thread's own accesses to the call object (building it, and deleting it when the
+// call has already run) are kept out of its view; everything the call does stays in view.
+class PostingUnseenByThreadSanitizer {
+  public:
+    PostingUnseenByThreadSanitizer() {
+#ifdef ZR_THREAD_SANITIZER
+        __tsan_ignore_thread_begin();
+#endif
+    }
+    ~PostingUnseenByThreadSanitizer() {
+#ifdef ZR_THREAD_SANITIZER
+        __tsan_ignore_thread_end();
+#endif
+    }
+    PostingUnseenByThreadSanitizer(const PostingUnseenByThreadSanitizer&) = delete;
+    PostingUnseenByThreadSanitizer& operator=(const PostingUnseenByThreadSanitizer&) = delete;
+};
 
 struct Ticket {
     bool done = false;  // guarded by Shared::lock
@@ -72,20 +106,23 @@ void ResultHandoff::Deliver(const LinkResultMessage& m) {
 
     auto ticket = std::make_shared<Ticket>();
     auto finish = std::make_shared<FinishOnDestroy<Shared>>(shared, ticket);
-    QMetaObject::invokeMethod(
-        context_,
-        [shared, m, finish = std::move(finish)]() {
-            {
-                std::lock_guard guard(shared->lock);
-                if (shared->aborted) {
-                    return;
+    {
+        const PostingUnseenByThreadSanitizer unseen;
+        QMetaObject::invokeMethod(
+            context_,
+            [shared, m, finish = std::move(finish)]() {
+                {
+                    std::lock_guard guard(shared->lock);
+                    if (shared->aborted) {
+                        return;
+                    }
                 }
-            }
-            if (shared->handler) {
-                shared->handler(m);
-            }
-        },
-        Qt::QueuedConnection);
+                if (shared->handler) {
+                    shared->handler(m);
+                }
+            },
+            Qt::QueuedConnection);
+    }
 
     std::unique_lock guard(shared->lock);
     shared->changed.wait(guard, [&] { return shared->aborted || ticket->done; });
