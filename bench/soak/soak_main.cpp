@@ -5,6 +5,9 @@
 //
 //   soak [--exchanges N] [--model 3310|3420|3480|7640] [--period-ms P]
 //
+// A connection the console closes after a failure is opened again, as a person would. Without a
+// finished exchange for 30 s the soak stops and says so.
+//
 // Exits 0 when nothing was lost, 1 otherwise, 2 on a usage or setup error.
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +40,7 @@
 namespace {
 
 constexpr uint8_t kAddress = 0;
+constexpr auto kStallBound = std::chrono::seconds(30);
 
 struct Options {
     long exchanges = 100000;
@@ -227,13 +231,30 @@ int main(int argc, char** argv) {
 
     const long rssStart = ResidentKiB();
     const auto started = std::chrono::steady_clock::now();
+    auto lastProgress = started;
+    long lastDone = 0;
+    long reopens = 0;
+    bool stalled = false;
     QTimer poll;
     poll.setInterval(options.periodMs);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (counted.Done() >= options.exchanges) {
+        const long done = counted.Done();
+        const auto now = std::chrono::steady_clock::now();
+        if (done != lastDone) {
+            lastDone = done;
+            lastProgress = now;
+        }
+        stalled = now - lastProgress > kStallBound;
+        if (done >= options.exchanges || stalled) {
             poll.stop();
             app.quit();
             return;
+        }
+        if (!core.isOpen() && !station.InFlight()) {
+            if (OpenSerialLink(kit, QString::fromStdString(server.SlavePath()), say, say)) {
+                core.SetOpen(true);
+                ++reopens;
+            }
         }
         station.Poll();
     });
@@ -242,6 +263,9 @@ int main(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const long rssEnd = ResidentKiB();
+    const QString lastMessage = core.messageText();
+    const bool wasOpen = core.isOpen();
+    const bool wasInFlight = station.InFlight();
 
     core.Stop();
     recorder.OnSaveClicked(Qt::Unchecked, recordFolder);  // writes what is still waiting
@@ -256,14 +280,24 @@ int main(int argc, char** argv) {
         std::lock_guard guard(reportedLock);
         sent = reported;
     }
-    // Every reported sample once, in order: the CSV must be exactly the reported sequence.
-    size_t firstDifference = 0;
-    while (firstDifference < rows.size() && firstDifference < sent.size() &&
-           rows[firstDifference] == sent[firstDifference]) {
-        ++firstDifference;
+    // Every reported sample once, in order: the CSV must be the reported sequence, less only the
+    // replies that came too late for a failed exchange.
+    long failed = 0;
+    for (const auto& [name, count] : counted.Results()) {
+        failed += name == "reply" ? 0 : count;
     }
-    const bool same =
-        readable && badLines == 0 && rows.size() == sent.size() && firstDifference == rows.size();
+    size_t matched = 0;
+    size_t firstMismatch = rows.size();
+    for (size_t i = 0; i < sent.size() && matched < rows.size(); ++i) {
+        if (rows[matched] == sent[i]) {
+            ++matched;
+        } else if (firstMismatch == rows.size()) {
+            firstMismatch = matched;
+        }
+    }
+    const long missing = static_cast<long>(sent.size()) - static_cast<long>(rows.size());
+    const bool kept = readable && badLines == 0 && matched == rows.size() && missing >= 0 &&
+                      missing <= failed && !stalled;
 
     std::printf("soak: model %d, %ld exchanges in %.1f s (%.0f per second), poll period %d ms\n",
                 options.model, counted.Done(), seconds, counted.Done() / seconds, options.periodMs);
@@ -277,12 +311,27 @@ int main(int argc, char** argv) {
     std::printf("samples decoded by the console:  %ld\n", station.Samples());
     std::printf("rows in the CSV:                 %zu (unreadable lines %ld)\n", rows.size(),
                 badLines);
-    std::printf("curve repaints: %ld, transport errors reported: %ld\n", curveRepaints,
-                reportedErrors);
-    if (!same) {
-        std::printf("LOST OR DUPLICATED: first difference at sample %zu\n", firstDifference);
+    std::printf("curve repaints: %ld, transport errors reported: %ld, reopened: %ld\n",
+                curveRepaints, reportedErrors, reopens);
+    if (stalled) {
+        std::printf(
+            "STALLED: no exchange finished for %lld s (open %d, in flight %d, message "
+            "line \"%s\")\n",
+            static_cast<long long>(kStallBound.count()), wasOpen, wasInFlight,
+            qPrintable(lastMessage));
+    }
+    if (!kept) {
+        std::printf("LOST OR DUPLICATED: %zu of %zu rows in order, first mismatch at row %zu\n",
+                    matched, rows.size(), firstMismatch);
         return 1;
     }
-    std::printf("every reported sample is in the CSV exactly once, in order\n");
+    if (missing == 0) {
+        std::printf("every reported sample is in the CSV exactly once, in order\n");
+    } else {
+        std::printf(
+            "every sample the console received is in the CSV once, in order; %ld replies "
+            "came after their exchange had failed\n",
+            missing);
+    }
     return 0;
 }

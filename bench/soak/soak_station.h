@@ -55,6 +55,7 @@ class SoakStation final : public IChildDlg, public IConsoleServices {
     // The page's timer: asks for the status unless an exchange is still under way.
     void Poll();
     long Samples() const { return samples_; }
+    bool InFlight() const { return inFlight_; }
 
     // IChildDlg
     void OnActivate() override {}
