@@ -33,8 +33,9 @@ namespace {
 // Qt's event queue orders the posting of a call before the call runs, and the run before the
 // call object is deleted, through a lock and a reference count inside Qt. Qt is not built with the
 // thread sanitizer, which cannot see that order and would report the call's captures as raced.
-// The posting thread's own accesses to the call object (building it, and deleting it when the
-// call has already run) are kept out of its view; everything the call does stays in view.
+// The posting thread's own accesses to the call object and what it carries (building them, and
+// deleting the call when it has already run) are kept out of its view; everything the call does
+// on the other thread stays in view, and the wait for it goes through the shared lock.
 class PostingUnseenByThreadSanitizer {
   public:
     PostingUnseenByThreadSanitizer() {
@@ -104,10 +105,11 @@ void ResultHandoff::Deliver(const LinkResultMessage& m) {
         return;
     }
 
-    auto ticket = std::make_shared<Ticket>();
-    auto finish = std::make_shared<FinishOnDestroy<Shared>>(shared, ticket);
+    std::shared_ptr<Ticket> ticket;
     {
         const PostingUnseenByThreadSanitizer unseen;
+        ticket = std::make_shared<Ticket>();
+        auto finish = std::make_shared<FinishOnDestroy<Shared>>(shared, ticket);
         QMetaObject::invokeMethod(
             context_,
             [shared, m, finish = std::move(finish)]() {
