@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include "posting_unseen.h"
+
 // Outlives the hand-off object as long as a queued call still refers to it.
 struct ResultHandoff::Shared {
     std::mutex lock;
@@ -15,42 +17,7 @@ struct ResultHandoff::Shared {
     Handler handler;
 };
 
-#if defined(__SANITIZE_THREAD__)
-#define ZR_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZR_THREAD_SANITIZER 1
-#endif
-#endif
-
-#ifdef ZR_THREAD_SANITIZER
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
-#endif
-
 namespace {
-
-// Qt's event queue orders the posting of a call before the call runs, and the run before the
-// call object is deleted, through a lock and a reference count inside Qt. Qt is not built with the
-// thread sanitizer, which cannot see that order and would report the call's captures as raced.
-// The posting thread's own accesses to the call object and what it carries (building them, and
-// deleting the call when it has already run) are kept out of its view; everything the call does
-// on the other thread stays in view, and the wait for it goes through the shared lock.
-class PostingUnseenByThreadSanitizer {
-  public:
-    PostingUnseenByThreadSanitizer() {
-#ifdef ZR_THREAD_SANITIZER
-        __tsan_ignore_thread_begin();
-#endif
-    }
-    ~PostingUnseenByThreadSanitizer() {
-#ifdef ZR_THREAD_SANITIZER
-        __tsan_ignore_thread_end();
-#endif
-    }
-    PostingUnseenByThreadSanitizer(const PostingUnseenByThreadSanitizer&) = delete;
-    PostingUnseenByThreadSanitizer& operator=(const PostingUnseenByThreadSanitizer&) = delete;
-};
 
 struct Ticket {
     bool done = false;  // guarded by Shared::lock
