@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -171,7 +172,14 @@ int main(int argc, char** argv) {
     }
     std::mutex reportedLock;
     std::vector<Sample> reported;
+    std::atomic<long long> lastReplyMs{0};
+    const auto msNow = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
     bus.SetReplyTap([&](int, const ReplyWire& wire) {
+        lastReplyMs = msNow();
         Sample s{};
         if (ReportedTemperatures(wire, s)) {
             std::lock_guard guard(reportedLock);
@@ -196,7 +204,10 @@ int main(int argc, char** argv) {
         errorLog.Write(message, QStringLiteral("soak"), __LINE__);
     });
     ConnectSerialTransport(kit, serial);
-    CountingTransport counted(serial);
+    CountingTransport counted(serial, [&] {
+        return "the station's last reply " + std::to_string(msNow() - lastReplyMs.load()) +
+               " ms before, " + std::to_string(serial.PendingLength()) + " bytes pending";
+    });
     ConsoleCore core(ConsoleCore::Transports{&counted, nullptr, nullptr, nullptr});
 
     CurveSurface curve;
@@ -245,7 +256,8 @@ int main(int argc, char** argv) {
             lastProgress = now;
         }
         stalled = now - lastProgress > kStallBound;
-        if (done >= options.exchanges || stalled) {
+        // The last exchange counts once its reply has been handled too.
+        if ((done >= options.exchanges && !station.InFlight()) || stalled) {
             poll.stop();
             app.quit();
             return;
@@ -306,6 +318,10 @@ int main(int argc, char** argv) {
     std::printf("exchanges per result:\n");
     for (const auto& [name, count] : counted.Results()) {
         std::printf("  %-24s %ld\n", name.c_str(), count);
+    }
+    const std::vector<std::string> failures = counted.Failures();
+    for (size_t i = 0; i < failures.size() && i < 10; ++i) {
+        std::printf("  %s\n", failures[i].c_str());
     }
     std::printf("samples reported by the station: %zu\n", sent.size());
     std::printf("samples decoded by the console:  %ld\n", station.Samples());

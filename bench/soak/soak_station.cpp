@@ -1,5 +1,6 @@
 #include "soak_station.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "command_set.h"
@@ -28,7 +29,17 @@ LinkResult CountingTransport::Send(const uint8_t* payload, int n, int timeoutSec
 }
 
 LinkResult CountingTransport::Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {
+    const auto started = std::chrono::steady_clock::now();
     const LinkResult r = inner_.Receive(payloadOut, lengthOut, timeoutSeconds);
+    if (r < 0) {
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - started);
+        const std::string line = "receive " + std::to_string(r) + " after " +
+                                 std::to_string(took.count()) + " ms; " +
+                                 (describe_ ? describe_() : std::string());
+        std::lock_guard guard(lock_);
+        failures_.push_back(line);
+    }
     Count(r);
     return r;
 }
@@ -40,6 +51,11 @@ void CountingTransport::Count(LinkResult result) {
     std::lock_guard guard(lock_);
     ++done_;
     ++results_[name];
+}
+
+std::vector<std::string> CountingTransport::Failures() const {
+    std::lock_guard guard(lock_);
+    return failures_;
 }
 
 long CountingTransport::Done() const {

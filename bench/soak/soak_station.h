@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "console_services.h"
 #include "ichild_dlg.h"
@@ -31,15 +33,21 @@ class SoakPrompts : public IPrompts {
 // Counts every exchange the link worker makes, by the result of its receive step.
 class CountingTransport final : public ITransport {
   public:
-    explicit CountingTransport(ITransport& inner) : inner_(inner) {}
+    // describe: what the soak knows of the line, looked at after a failure.
+    CountingTransport(ITransport& inner, std::function<std::string()> describe)
+        : inner_(inner), describe_(std::move(describe)) {}
     LinkResult Send(const uint8_t* payload, int n, int timeoutSeconds) override;
     LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
     long Done() const;
     std::map<std::string, long> Results() const;
+    // One line per failed receive: its result, how long it took, the line's state then.
+    std::vector<std::string> Failures() const;
 
   private:
     void Count(LinkResult result);
     ITransport& inner_;
+    std::function<std::string()> describe_;
+    std::vector<std::string> failures_;
     mutable std::mutex lock_;
     long done_ = 0;
     std::map<std::string, long> results_;
