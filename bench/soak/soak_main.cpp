@@ -240,6 +240,15 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    {
+        // The soak's own record of every sample, touched now so that it is not counted as growth.
+        std::lock_guard guard(reportedLock);
+        const size_t room = static_cast<size_t>(options.exchanges) + 1000;
+        reported.reserve(room + reported.size());
+        const size_t had = reported.size();
+        reported.resize(had + room);
+        reported.resize(had);
+    }
     const long rssStart = ResidentKiB();
     const auto started = std::chrono::steady_clock::now();
     auto lastProgress = started;
