@@ -7,6 +7,8 @@
 #include <mutex>
 #include <utility>
 
+#include "posting_unseen.h"
+
 // Outlives the hand-off object as long as a queued call still refers to it.
 struct ResultHandoff::Shared {
     std::mutex lock;
@@ -70,22 +72,26 @@ void ResultHandoff::Deliver(const LinkResultMessage& m) {
         return;
     }
 
-    auto ticket = std::make_shared<Ticket>();
-    auto finish = std::make_shared<FinishOnDestroy<Shared>>(shared, ticket);
-    QMetaObject::invokeMethod(
-        context_,
-        [shared, m, finish = std::move(finish)]() {
-            {
-                std::lock_guard guard(shared->lock);
-                if (shared->aborted) {
-                    return;
+    std::shared_ptr<Ticket> ticket;
+    {
+        const PostingUnseenByThreadSanitizer unseen;
+        ticket = std::make_shared<Ticket>();
+        auto finish = std::make_shared<FinishOnDestroy<Shared>>(shared, ticket);
+        QMetaObject::invokeMethod(
+            context_,
+            [shared, m, finish = std::move(finish)]() {
+                {
+                    std::lock_guard guard(shared->lock);
+                    if (shared->aborted) {
+                        return;
+                    }
                 }
-            }
-            if (shared->handler) {
-                shared->handler(m);
-            }
-        },
-        Qt::QueuedConnection);
+                if (shared->handler) {
+                    shared->handler(m);
+                }
+            },
+            Qt::QueuedConnection);
+    }
 
     std::unique_lock guard(shared->lock);
     shared->changed.wait(guard, [&] { return shared->aborted || ticket->done; });

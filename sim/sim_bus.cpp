@@ -50,6 +50,11 @@ void SimBus::SetRequestLog(std::unique_ptr<RequestLog> log) {
     log_ = std::move(log);
 }
 
+void SimBus::SetReplyTap(ReplyTap tap) {
+    std::lock_guard guard(lock_);
+    tap_ = std::move(tap);
+}
+
 ReplyWire SimBus::Exchange(std::span<const uint8_t> payload) {
     if (payload.empty()) {
         return {};
@@ -70,6 +75,9 @@ ReplyWire SimBus::Exchange(std::span<const uint8_t> payload) {
         entry.fault = served.fault;
         entry.reply = served.verdict == 0 ? "none" : std::string(1, served.verdict);
         log_->Append(entry);
+    }
+    if (tap_ && !served.wire.empty()) {
+        tap_(address, served.wire);
     }
     return std::move(served.wire);
 }

@@ -31,6 +31,9 @@ class SimBus {
 
     // nullptr stops logging.
     void SetRequestLog(std::unique_ptr<RequestLog> log);
+    // Called with every reply a station sends, under the bus lock; an empty function stops it.
+    using ReplyTap = std::function<void(int address, const ReplyWire& wire)>;
+    void SetReplyTap(ReplyTap tap);
 
     // Answers one request payload: address byte, then the command text.
     ReplyWire Exchange(std::span<const uint8_t> payload);
@@ -42,4 +45,5 @@ class SimBus {
     std::shared_ptr<SimClock> clock_;
     std::map<int, std::unique_ptr<SimStation>> stations_;
     std::unique_ptr<RequestLog> log_;
+    ReplyTap tap_;
 };

@@ -10,6 +10,7 @@ constexpr std::array kKinds{
     SimFaultKind::NoReply,  SimFaultKind::CorruptCrc,     SimFaultKind::Nak,
     SimFaultKind::Busy,     SimFaultKind::BadStatus,      SimFaultKind::Pieces,
     SimFaultKind::Trailing, SimFaultKind::OverLongLength, SimFaultKind::Refuse,
+    SimFaultKind::Garbage,
 };
 
 // Decimal, or hexadecimal with 0x.
@@ -46,7 +47,9 @@ bool SetKey(std::string_view key, std::string_view text, SimFault* fault, int* a
     } else if (key == "pause") {
         fault->pauseMs = value;
     } else if (key == "bytes") {
+        // the extra bytes of "trailing" and of "garbage"
         fault->trailingBytes = value;
+        fault->garbageBytes = value;
     } else if (key == "byte" && value <= 0xFF) {
         fault->statusByte = static_cast<uint8_t>(value);
     } else if (key == "value" && value <= 0xFFFF) {

@@ -7,6 +7,8 @@
 namespace {
 
 constexpr uint8_t kTrailingFill = 0xEE;
+// Line noise: neither a status byte nor the frame's start.
+constexpr uint8_t kGarbageFill = 0x3C;
 
 ReplyWire Whole(SimBytes bytes) {
     ReplyWire wire;
@@ -47,6 +49,8 @@ const char* FaultName(SimFaultKind kind) {
             return "pieces";
         case SimFaultKind::Trailing:
             return "trailing";
+        case SimFaultKind::Garbage:
+            return "garbage";
         case SimFaultKind::OverLongLength:
             return "length";
         case SimFaultKind::Refuse:
@@ -81,6 +85,10 @@ ReplyWire ApplyFault(const SimFault& fault, SimBytes reply) {
         case SimFaultKind::Trailing:
             reply.insert(reply.end(), static_cast<size_t>(std::max(0, fault.trailingBytes)),
                          kTrailingFill);
+            return Whole(std::move(reply));
+        case SimFaultKind::Garbage:
+            reply.insert(reply.begin(), static_cast<size_t>(std::max(0, fault.garbageBytes)),
+                         kGarbageFill);
             return Whole(std::move(reply));
         case SimFaultKind::Pieces:
             return Split(fault, reply);

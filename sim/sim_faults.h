@@ -17,6 +17,7 @@ enum class SimFaultKind {
     BadStatus,       // the reply with another status byte
     Pieces,          // the reply in pieces with pauses between them
     Trailing,        // extra bytes after the reply
+    Garbage,         // noise bytes before the reply
     OverLongLength,  // the length field says more than a payload may hold
     Refuse,          // a negative reply with a chosen error code; the command is not taken
 };
@@ -27,6 +28,7 @@ struct SimFault {
     int pieceSize = 1;
     int pauseMs = 10;
     int trailingBytes = 3;
+    int garbageBytes = 3;
     uint8_t statusByte = 0x00;
     int lengthValue = 196;
     std::string errorCode = "08";
@@ -51,6 +53,7 @@ ReplyWire ApplyFault(const SimFault& fault, SimBytes reply);
 
 // Reads "KIND[,key=value...]", e.g. "crc,count=4" or "pieces,size=3,pause=20"; kinds:
 // no-reply, crc, nak, busy, status (byte=), pieces (size=, pause=), trailing (bytes=),
+// garbage (bytes=),
 // length (value=), refuse (code=); every kind takes count=. The key address= is handed back
 // in *address (-1 when absent). Returns false with a message in *error.
 bool ParseFault(const std::string& text, SimFault* fault, int* address, std::string* error);

@@ -239,6 +239,7 @@ Faults:
                             status[,byte=N]              another status byte (default 0x00)
                             pieces[,size=N][,pause=MS]   the reply in pieces (default 1, 10 ms)
                             trailing[,bytes=N]           N extra bytes after it (default 3)
+                            garbage[,bytes=N]            N noise bytes before it (default 3)
                             length[,value=N]             a wrong length field (default 196)
                             refuse[,code=NN]             a negative reply with code NN
                                                          (default 08)

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <iterator>
 
+#include "posting_unseen.h"
+
 SerialPortKit::SerialPortKit(QObject* parent) : QObject(parent), port_(this) {
     connect(&port_, &QSerialPort::readyRead, this, &SerialPortKit::SerialRx);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortKit::OnPortError);
@@ -59,11 +61,12 @@ int SerialPortKit::Write(const uint8_t* bytes, int n) {
     if (n <= 0 || !open_) {
         return 0;
     }
-    const QByteArray copy(reinterpret_cast<const char*>(bytes), n);
     if (QThread::currentThread() == thread()) {
-        return WriteNow(copy);
+        return WriteNow(QByteArray(reinterpret_cast<const char*>(bytes), n));
     }
     // The owner thread carries it out; if the kit is gone by then, nothing is written.
+    const PostingUnseenByThreadSanitizer unseen;
+    const QByteArray copy(reinterpret_cast<const char*>(bytes), n);
     QMetaObject::invokeMethod(
         this, [this, copy] { WriteNow(copy); }, Qt::QueuedConnection);
     return 0;

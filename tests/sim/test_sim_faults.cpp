@@ -39,6 +39,8 @@ TEST(SimFaultBytes, EachFaultChangesTheReplyItsWay) {
     length[3] = 0xC4;
     SimBytes trailing = good;
     trailing.insert(trailing.end(), {0xEE, 0xEE, 0xEE});
+    SimBytes garbage = good;
+    garbage.insert(garbage.begin(), {0x3C, 0x3C});
 
     EXPECT_TRUE(ApplyFault(Fault("no-reply"), good).empty());
     EXPECT_EQ(Joined(ApplyFault(Fault("nak"), good)), SimBytes{0x15});
@@ -47,6 +49,7 @@ TEST(SimFaultBytes, EachFaultChangesTheReplyItsWay) {
     EXPECT_EQ(Joined(ApplyFault(Fault("status"), good)), status);
     EXPECT_EQ(Joined(ApplyFault(Fault("length"), good)), length);
     EXPECT_EQ(Joined(ApplyFault(Fault("trailing"), good)), trailing);
+    EXPECT_EQ(Joined(ApplyFault(Fault("garbage,bytes=2"), good)), garbage);
 
     const ReplyWire pieces = ApplyFault(Fault("pieces,size=5,pause=20"), good);
     ASSERT_EQ(pieces.size(), 3u);
@@ -136,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // A length that promises more than comes: the reply never completes.
                       LinkCase{"length,value=195", 0, link_result::kTimeout, 0, milliseconds(0)},
                       LinkCase{"trailing,bytes=5", 1, 0, 5, milliseconds(0)},
+                      // Noise where the status byte belongs.
+                      LinkCase{"garbage", 1, link_result::kBadStatus, 0, milliseconds(0)},
                       // 30 bytes in pieces of 4: eight pieces, seven pauses.
                       LinkCase{"pieces,size=4,pause=20", 1, 0, 0, milliseconds(140)},
                       LinkCase{"pieces,size=4,pause=1500", 1, link_result::kTimeout, 0,

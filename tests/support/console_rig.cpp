@@ -88,6 +88,21 @@ void ConsoleRig::DestroyWithoutClose() {
     console_.reset();
 }
 
+void ConsoleRig::DropLine() {
+    server_->Stop();
+}
+
+bool ConsoleRig::RestoreLine() {
+    auto server = std::make_unique<PtyServer>(*bus_);
+    std::string error;
+    if (!server->Start(&error)) {
+        return false;
+    }
+    console_->controls().port->setItemData(0, QString::fromStdString(server->SlavePath()));
+    server_ = std::move(server);
+    return true;
+}
+
 bool ConsoleRig::Open() {
     ConsoleControls& c = console_->controls();
     if (c.model->currentIndex() != modelIndex_) {

@@ -68,6 +68,11 @@ class ConsoleRig {
 
     int ModelIndex() const { return modelIndex_; }
 
+    // The serial line goes away: the simulator closes its side of the pseudo-terminal.
+    void DropLine();
+    // A new line in its place; the console's "simulated" port then names it.
+    bool RestoreLine();
+
   private:
     QTemporaryDir dir_;
     RecordingPrompts prompts_;
