@@ -25,7 +25,8 @@ const char* kRuleFile = "70-zr-tool-station.rules";
 
 std::string InstallRuleAdvice() {
     return std::string("install the udev rule: sudo cp packaging/udev/") + kRuleFile +
-           " /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw "
+           " /etc/udev/rules.d/ && sudo udevadm control --reload && sudo udevadm trigger "
+           "--subsystem-match=hidraw "
            "(the Debian package installs it), then unplug the station and plug it in again";
 }
 
