@@ -146,7 +146,8 @@ DoctorFacts GatherDoctorFacts() {
     facts.hidraw = HidrawDevices();
     facts.udevRulePath = UdevRulePath();
     QUdpSocket probe;
-    facts.udpPortFree = probe.bind(QHostAddress(QHostAddress::AnyIPv4), kStationUdpPort);
+    facts.udpPortFree = probe.bind(QHostAddress(QHostAddress::AnyIPv4), kStationUdpPort,
+                                   QAbstractSocket::DontShareAddress);
     if (!facts.udpPortFree) {
         facts.udpPortError = probe.errorString().toStdString();
     }
