@@ -50,6 +50,8 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
         const bool hasValue = i + 1 < arguments.size();
         if (arg == "--help" || arg == "-h") {
             parsed.help = true;
+        } else if (arg == "--doctor") {
+            parsed.doctor = true;
         } else if (arg == "--trace") {
             parsed.trace = true;
         } else if (arg == "--model") {
@@ -113,7 +115,7 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
             parsed.commands << text;
         }
     }
-    if (parsed.help) {
+    if (parsed.help || parsed.doctor) {
         *options = parsed;
         return true;
     }
@@ -157,6 +159,7 @@ QString CliUsageText() {
                "       zr_cli --udp HOST:PORT [--local-port N] [--address N] [--timeout S] "
                "COMMAND...\n"
                "       zr_cli --usb [--address N] [--timeout S] COMMAND...\n"
+               "       zr_cli --doctor\n"
                "\n"
                "Sends each COMMAND (a station command text such as C10) to one station over a "
                "serial\n"
@@ -183,6 +186,10 @@ QString CliUsageText() {
                "  --model M       3310, 3420, 3480 or 7640: read status replies in the trace (and "
                "the\n"
                "                  model of a settings run, below)\n"
+               "  --doctor        check the serial ports, the USB station, the udev rule, UDP "
+               "port\n"
+               "                  7500 and the IPv4 addresses, and say what to do; exit status 1\n"
+               "                  when it finds a problem\n"
                "  --help          this text\n"
                "\n"
                "Commands are trimmed and must have 3 to 193 printable ASCII characters.\n"

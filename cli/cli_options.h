@@ -19,6 +19,7 @@ struct CliOptions {
     int timeoutSeconds = 1;
     QStringList commands;  // trimmed, each 3..193 characters
     bool help = false;
+    bool doctor = false;  // --doctor: check the machine's ports, groups and network instead
     // --trace: a traffic row per exchange on stderr; --model reads status replies for it.
     bool trace = false;
     int model = 0;  // 3310, 3420, 3480, 7640; 0 none

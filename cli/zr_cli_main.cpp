@@ -2,6 +2,7 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "cli_doctor.h"
 #include "cli_options.h"
 #include "cli_session.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
     if (options.help) {
         out << CliUsageText();
         return 0;
+    }
+    if (options.doctor) {
+        return RunCliDoctor(out);
     }
     if (options.settings.action != CliSettingsOptions::Action::None) {
         return RunCliSettings(options.settings, options.port, options.address, out, err);

@@ -11,11 +11,13 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZR_Tool"));
+    QApplication::setApplicationVersion(QStringLiteral(ZR_TOOL_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "ZR_Tool: service and test console for 3310, 3420, 3480 and 7640 soldering stations."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption demo(
         QStringLiteral("demo"),
         QStringLiteral(

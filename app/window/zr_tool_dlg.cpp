@@ -17,6 +17,7 @@
 
 #include "app_icon.h"
 #include "command_file.h"
+#include "connection_check.h"
 #include "console_core.h"
 #include "container_factory.h"
 #include "error_report.h"
@@ -110,6 +111,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
         *prompts_);
     new CSettingsMenu(this, controls_, *core_, *prompts_, *clock_);  // owned by this window
+    connectionCheck_ = new ConnectionCheckButton(controls_.connectionRow, controls_.body);
 
     curve_ = new CTemperatureCurve(controls_.curveSlot);
     controls_.curveLayout->addWidget(curve_);
@@ -359,6 +361,7 @@ void CZR_ToolDlg::OnOpenClose() {
                     break;  // refused without touching the port
                 }
                 if (!OpenSerial()) {
+                    connectionCheck_->Offer();
                     return;  // nothing shown, the connection stays closed
                 }
                 opened = true;
@@ -366,6 +369,9 @@ void CZR_ToolDlg::OnOpenClose() {
             }
             case TransportKind::Usb:
                 opened = usb_->Open();
+                if (!opened) {
+                    connectionCheck_->Offer();
+                }
                 break;
             case TransportKind::Ethernet:
                 opened = OpenEthernet();

@@ -16,6 +16,7 @@
 #include "console_services.h"
 
 class CStationContainer;
+class ConnectionCheckButton;
 class CTemperatureCurve;
 class ConsoleCore;
 class ErrorReport;
@@ -140,9 +141,10 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     // Before the core: the link worker reports to it until the worker has ended.
     std::unique_ptr<TrafficLog> trafficLog_;
     std::unique_ptr<ConsoleCore> core_;
-    CTemperatureCurve* curve_ = nullptr;   // child of the dialog
-    RunProgressView* progress_ = nullptr;  // child of the command-file group
-    TrafficPanel* traffic_ = nullptr;      // child of the splitter
+    CTemperatureCurve* curve_ = nullptr;                // child of the dialog
+    RunProgressView* progress_ = nullptr;               // child of the command-file group
+    TrafficPanel* traffic_ = nullptr;                   // child of the splitter
+    ConnectionCheckButton* connectionCheck_ = nullptr;  // child of the body
     bool curveReady_ = false;
     std::unique_ptr<Recorder> recorder_;
     std::array<CStationContainer*, 4> containers_{};  // children of the frame

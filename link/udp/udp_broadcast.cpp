@@ -27,6 +27,8 @@ Ipv4 AddressOf(const sockaddr* address) {
     return out;
 }
 
+}  // namespace
+
 std::vector<Ipv4> NameAddresses() {
     std::vector<Ipv4> found;
     char name[256] = {};
@@ -62,8 +64,6 @@ std::vector<Ipv4> InterfaceAddresses() {
     }
     return found;
 }
-
-}  // namespace
 
 std::optional<Ipv4> PickHostAddress(const std::vector<Ipv4>& nameAddresses,
                                     const std::vector<Ipv4>& interfaceAddresses) {

@@ -16,6 +16,10 @@
 std::optional<Ipv4> PickHostAddress(const std::vector<Ipv4>& nameAddresses,
                                     const std::vector<Ipv4>& interfaceAddresses);
 
+// What this host's name resolves to, and the addresses of its interfaces that are up.
+std::vector<Ipv4> NameAddresses();
+std::vector<Ipv4> InterfaceAddresses();
+
 // PickHostAddress over this host's name and its interfaces that are up.
 std::optional<Ipv4> LookupHostIpv4();
 

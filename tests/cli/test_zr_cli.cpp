@@ -104,10 +104,11 @@ TEST_F(ZrCliTest, TraceListsEveryExchangeOnStderr) {
     ASSERT_EQ(rows.size(), 2) << run.err.toStdString();
     const QStringList first = rows[0].split(" | ");
     ASSERT_EQ(first.size(), 8) << rows[0].toStdString();
-    EXPECT_EQ(first.mid(1, 6), (QStringList{"RS232", "007", "C1F", "07 50 31 46", "accepted 1F",
-                                            "ok"}));
+    EXPECT_EQ(first.mid(1, 6),
+              (QStringList{"RS232", "007", "C1F", "07 50 31 46", "accepted 1F", "ok"}));
     EXPECT_TRUE(first[7].endsWith(" ms"));
-    EXPECT_TRUE(rows[1].contains(" | 007 | C10 |  |  | read fail: BUSY | ")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].contains(" | 007 | C10 |  |  | read fail: BUSY | "))
+        << rows[1].toStdString();
 }
 
 TEST_F(ZrCliTest, SilentStationTimesOut) {
@@ -128,9 +129,19 @@ TEST(ZrCliHelpTest, HelpDocumentsTheCommandLine) {
     const CliRun run = RunCli({"--help"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.startsWith("Usage: zr_cli --serial PATH"));
-    for (const char* word : {"--address", "--timeout", "read fail: NAK", "Exit status", "  3  "}) {
+    for (const char* word :
+         {"--address", "--timeout", "--doctor", "read fail: NAK", "Exit status", "  3  "}) {
         EXPECT_TRUE(run.out.contains(word)) << word;
     }
+}
+
+TEST(ZrCliDoctorTest, DoctorNeedsNoLinkAndExitsOneOnlyOnAProblem) {
+    const CliRun run = RunCli({"--doctor"});
+    for (const char* title :
+         {"Serial ports\n", "USB station\n", "udev rule\n", "UDP port\n", "Network\n"}) {
+        EXPECT_TRUE(run.out.contains(title)) << title << run.out.toStdString();
+    }
+    EXPECT_EQ(run.exitCode, run.out.contains("  PROBLEM: ") ? 1 : 0) << run.out.toStdString();
 }
 
 struct BadArguments {

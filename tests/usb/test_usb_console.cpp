@@ -141,3 +141,25 @@ TEST(UsbConsole, OpenNamesTheRuleOnlyWhenPermissionIsMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UsbConsole, FailedOpenOffersTheConnectionCheck) {
+    ConsoleRig rig(3480);
+    auto* check = rig.console().findChild<QPushButton*>(QStringLiteral("Check connection"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isVisibleTo(&rig.console())) << "hidden until an Open fails";
+
+    rig.usbStation().Unplug();
+    EXPECT_FALSE(rig.OpenUsb());
+    ASSERT_TRUE(check->isVisibleTo(&rig.console()));
+    QTest::mouseClick(check, Qt::LeftButton);
+    auto* report = check->findChild<QPlainTextEdit*>(QStringLiteral("report"));
+    ASSERT_NE(report, nullptr);
+    for (const char* section :
+         {"Serial ports\n", "USB station\n", "udev rule\n", "UDP port\n", "Network\n"}) {
+        EXPECT_TRUE(report->toPlainText().contains(QLatin1String(section))) << section;
+    }
+}
+
+}  // namespace

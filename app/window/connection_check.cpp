@@ -1,0 +1,44 @@
+#include "connection_check.h"
+
+#include <QDialog>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "connection_doctor.h"
+#include "doctor_system.h"
+
+ConnectionCheckButton::ConnectionCheckButton(QHBoxLayout* row, QWidget* parent)
+    : QPushButton(QStringLiteral("Check connection"), parent) {
+    setObjectName(QStringLiteral("Check connection"));
+    setToolTip(QStringLiteral(
+        "Checks the serial ports, the USB station, the udev rule, UDP port 7500 and the "
+        "network addresses, and says what to do"));
+    hide();
+    row->addWidget(this);
+    connect(this, &QPushButton::clicked, this, &ConnectionCheckButton::ShowReport);
+}
+
+void ConnectionCheckButton::Offer() {
+    show();
+}
+
+void ConnectionCheckButton::ShowReport() {
+    if (reportWindow_ == nullptr) {
+        auto* dialog = new QDialog(this);
+        dialog->setWindowTitle(QStringLiteral("Check connection"));
+        auto* text = new QPlainTextEdit(dialog);
+        text->setObjectName(QStringLiteral("report"));
+        text->setReadOnly(true);
+        text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        auto* layout = new QVBoxLayout(dialog);
+        layout->addWidget(text);
+        dialog->resize(760, 420);
+        reportWindow_ = dialog;
+    }
+    auto* text = reportWindow_->findChild<QPlainTextEdit*>(QStringLiteral("report"));
+    text->setPlainText(QString::fromStdString(DoctorReportText(RunDoctor(GatherDoctorFacts()))));
+    reportWindow_->show();
+    reportWindow_->raise();
+}

@@ -1,0 +1,16 @@
+# zr_tool --version names the project's version and --help lists every option.
+# Arguments: PROGRAM, VERSION.
+execute_process(COMMAND ${PROGRAM} --version RESULT_VARIABLE result OUTPUT_VARIABLE version)
+if(NOT result EQUAL 0 OR NOT version STREQUAL "ZR_Tool ${VERSION}\n")
+  message(FATAL_ERROR "--version gave (${result}) '${version}', not 'ZR_Tool ${VERSION}'")
+endif()
+execute_process(COMMAND ${PROGRAM} --help RESULT_VARIABLE result OUTPUT_VARIABLE help)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "--help ended with ${result}")
+endif()
+foreach(option --help --version --demo "--traffic-rows <N>" "--usb-model <model>")
+  string(FIND "${help}" "${option}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "--help does not list ${option}:\n${help}")
+  endif()
+endforeach()

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the Debian package (zr-tool_VERSION_ARCH.deb) in the build folder, for a /usr prefix.
+# Install it with: sudo apt-get install ./BUILD_DIR/zr-tool_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build-package}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target zr_tool zr_cli zr_sim
+(cd "$BUILD_DIR" && cpack -G DEB)
+ls "$BUILD_DIR"/zr-tool_*.deb
