@@ -304,21 +304,6 @@ ConfigResult LoadGatewayConfig(const QString& path, const QProcessEnvironment& e
     return result;
 }
 
-std::optional<StationModel> ModelOfNumber(int number) {
-    switch (number) {
-        case 3480:
-            return StationModel::Da3480;
-        case 7640:
-            return StationModel::Ri7640;
-        case 3420:
-            return StationModel::Di3420;
-        case 3310:
-            return StationModel::Ro3310;
-        default:
-            return std::nullopt;
-    }
-}
-
 int NumberOfModel(StationModel model) {
     switch (model) {
         case StationModel::Da3480:

@@ -76,6 +76,5 @@ inline constexpr char kEnvPassword[] = "ZR_GATEWAY_PASSWORD";
 ConfigResult ParseGatewayConfig(const QString& text, const QProcessEnvironment& environment);
 ConfigResult LoadGatewayConfig(const QString& path, const QProcessEnvironment& environment);
 
-// Name of a model number, or nullopt for a model the console does not serve.
-std::optional<StationModel> ModelOfNumber(int number);
+// The number of a model (ModelOfNumber in station_model.h goes the other way).
 int NumberOfModel(StationModel model);
