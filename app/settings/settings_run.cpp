@@ -1,11 +1,10 @@
 #include "settings_run.h"
 
 #include "clock.h"
-#include "console_services.h"
 #include "curve_calls.h"
 #include "decoding.h"
+#include "headless_console.h"
 #include "link_failure_text.h"
-#include "prompts.h"
 #include "reply_reader.h"
 #include "reply_tables.h"
 #include "settings_plan.h"
@@ -15,34 +14,6 @@ namespace {
 constexpr int kBodyOffset = 2;  // address and 'P'/'N' come first
 constexpr uint8_t kAccepted = 'P';
 constexpr uint8_t kRefused = 'N';
-
-// The decoders report to a console and draw on a curve; a settings read needs neither.
-class QuietPrompts final : public IPrompts {
-  public:
-    void Message(const QString&, const QString&) override {}
-    Answer Question(const QString&, const QString&) override { return Answer::Cancel; }
-    QString OpenFile(const QString&, const QString&) override { return {}; }
-    QString BrowseFolder(const QString&) override { return {}; }
-};
-
-class QuietConsole final : public IConsoleServices {
-  public:
-    int SubmitCommand(const QString&, int) override { return -2; }
-    int SubmitRangeCommand(const QString&, int) override { return -2; }
-    int ShowMessage(const QString&, int) override { return 0; }
-    int RecordSample(uint16_t, uint16_t, uint16_t) override { return 0; }
-    void PostUnitChange(int) override {}
-    int TempUnit() const override { return 0; }
-    CurveSurface* Curve() override { return nullptr; }
-    void InvalidateCurve() override {}
-    IPrompts& Prompts() override { return prompts_; }
-    bool IsOpen() const override { return true; }
-    uint8_t EndAddress() const override { return 0; }
-    bool IsFileSending() const override { return false; }
-
-  private:
-    QuietPrompts prompts_;
-};
 
 class NoCurve final : public CurveCalls {
   public:
@@ -217,7 +188,7 @@ void SettingsRun::OnResult(LinkResult result, const uint8_t* payload, int length
         return;
     }
     if (step_ >= readFrom_) {
-        QuietConsole console;
+        HeadlessConsole console;  // a settings read shows nothing
         NoCurve curve;
         DecodeReply(model_, state_, body, bodyLength, console, curve);
         if (const int number = ProfileReadNumber(command); number > 0) {

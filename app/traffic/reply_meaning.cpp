@@ -2,41 +2,12 @@
 
 #include <QStringList>
 
-#include "console_services.h"
 #include "decoding.h"
-#include "prompts.h"
+#include "headless_console.h"
 #include "station_state.h"
 #include "status_display.h"
 
 namespace {
-
-// Lets the decoders run without a console: keeps the message they show, does nothing else.
-class MessageKeeper final : public IConsoleServices, private IPrompts {
-  public:
-    int SubmitCommand(const QString&, int) override { return -2; }
-    int SubmitRangeCommand(const QString&, int) override { return -2; }
-    int ShowMessage(const QString& text, int) override {
-        message = text.trimmed();
-        return 0;
-    }
-    int RecordSample(uint16_t, uint16_t, uint16_t) override { return 0; }
-    void PostUnitChange(int) override {}
-    int TempUnit() const override { return 0; }
-    CurveSurface* Curve() override { return nullptr; }
-    void InvalidateCurve() override {}
-    IPrompts& Prompts() override { return *this; }
-    bool IsOpen() const override { return false; }
-    uint8_t EndAddress() const override { return 0; }
-    bool IsFileSending() const override { return false; }
-
-    QString message;
-
-  private:
-    void Message(const QString&, const QString&) override {}
-    Answer Question(const QString&, const QString&) override { return Answer::Cancel; }
-    QString OpenFile(const QString&, const QString&) override { return {}; }
-    QString BrowseFolder(const QString&) override { return {}; }
-};
 
 QString StatusMeaning(StationModel model, StationState& state) {
     const char unit = state.record.unit == 1 ? 'F' : 'C';
@@ -68,10 +39,10 @@ QString ReplyMeaning(std::optional<StationModel> knownModel, const uint8_t* payl
                code;
     }
     const StationModel model = *knownModel;
-    MessageKeeper keeper;
+    HeadlessConsole keeper;
     if (payload[1] == 'N') {
         ShowReplyError(model, payload + 2, length - 2, keeper);
-        return QStringLiteral("refused %1: %2").arg(code, keeper.message);
+        return QStringLiteral("refused %1: %2").arg(code, keeper.lastMessage.trimmed());
     }
     StationState state;
     DecodeReply(model, state, payload + 2, length - 2, keeper);
@@ -79,8 +50,8 @@ QString ReplyMeaning(std::optional<StationModel> knownModel, const uint8_t* payl
         return StatusMeaning(model, state);
     }
     QString meaning = QStringLiteral("accepted ") + code;
-    if (!keeper.message.isEmpty()) {
-        meaning += QStringLiteral(": ") + keeper.message;
+    if (!keeper.lastMessage.trimmed().isEmpty()) {
+        meaning += QStringLiteral(": ") + keeper.lastMessage.trimmed();
     }
     return meaning;
 }

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
+
 #include <QCoreApplication>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -13,25 +14,8 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 CliRun RunCli(const QStringList& arguments) {
-    QProcess cli;
-    cli.start(QStringLiteral(ZR_CLI_PATH), arguments);
-    CliRun run;
-    if (!cli.waitForFinished(30000) || cli.exitStatus() != QProcess::NormalExit) {
-        cli.kill();
-        cli.waitForFinished();
-        return run;
-    }
-    run.exitCode = cli.exitCode();
-    run.out = QString::fromLocal8Bit(cli.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(cli.readAllStandardError());
-    return run;
+    return RunCliProgram(QStringLiteral(ZR_CLI_PATH), arguments);
 }
 
 QStringList Lines(const QString& text) {

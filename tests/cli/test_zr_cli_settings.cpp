@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
+#include "cli_run.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -14,12 +17,6 @@
 #include "sim_bus.h"
 
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 // zr_cli against simulated stations on a pseudo-terminal, with the bus's request log in a file.
 class ZrCliSettingsTest : public ::testing::Test {
@@ -38,18 +35,7 @@ class ZrCliSettingsTest : public ::testing::Test {
     CliRun Cli(QStringList arguments) {
         arguments.prepend(QString::fromStdString(server.SlavePath()));
         arguments.prepend(QStringLiteral("--serial"));
-        QProcess cli;
-        cli.start(QStringLiteral(ZR_CLI_PATH), arguments);
-        CliRun run;
-        if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit) {
-            cli.kill();
-            cli.waitForFinished();
-            return run;
-        }
-        run.exitCode = cli.exitCode();
-        run.out = QString::fromLocal8Bit(cli.readAllStandardOutput());
-        run.err = QString::fromLocal8Bit(cli.readAllStandardError());
-        return run;
+        return RunCliProgram(QStringLiteral(ZR_CLI_PATH), arguments, 60000);
     }
 
     std::string LogPath() const { return dir.filePath("requests.jsonl").toStdString(); }

@@ -1,8 +1,9 @@
 // zr_cli --udp run as a user runs it, against a scripted station on loopback.
 #include <gtest/gtest.h>
 
+#include "cli_run.h"
+
 #include <QCoreApplication>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -18,25 +19,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 CliRun RunCli(const QStringList& arguments) {
-    QProcess cli;
-    cli.start(QStringLiteral(ZR_CLI_PATH), arguments);
-    CliRun run;
-    if (!cli.waitForFinished(30000) || cli.exitStatus() != QProcess::NormalExit) {
-        cli.kill();
-        cli.waitForFinished();
-        return run;
-    }
-    run.exitCode = cli.exitCode();
-    run.out = QString::fromLocal8Bit(cli.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(cli.readAllStandardError());
-    return run;
+    return RunCliProgram(QStringLiteral(ZR_CLI_PATH), arguments);
 }
 
 QStringList Lines(const QString& text) {
