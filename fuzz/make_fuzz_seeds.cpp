@@ -72,6 +72,21 @@ int main(int argc, char** argv) {
             assembly.insert(assembly.end(), wire.begin(), wire.end());
             Write(out / "reply_assembly" / (name + "_" + command), assembly);
 
+            // UDP datagrams: the reply in one datagram from the station; the status reply also
+            // behind another sender's datagram and cut in two, then an empty one.
+            std::vector<uint8_t> datagrams{0, 0, static_cast<uint8_t>(wire.size())};
+            datagrams.insert(datagrams.end(), wire.begin(), wire.end());
+            Write(out / "udp_datagram" / (name + "_" + command), datagrams);
+            if (command == "C10") {
+                const size_t half = wire.size() / 2;
+                std::vector<uint8_t> cut{0, 1, 3, 'C', '1', '0', 0, static_cast<uint8_t>(half)};
+                cut.insert(cut.end(), wire.begin(), wire.begin() + static_cast<long>(half));
+                cut.insert(cut.end(), {0, static_cast<uint8_t>(wire.size() - half)});
+                cut.insert(cut.end(), wire.begin() + static_cast<long>(half), wire.end());
+                cut.insert(cut.end(), {0, 0});
+                Write(out / "udp_datagram" / (name + "_C10_cut"), cut);
+            }
+
             // Request reader: no piece sizes, then the request frame.
             std::vector<uint8_t> frame(kFrameMaxSize);
             const LinkResult n =

@@ -53,36 +53,21 @@ LinkResult UdpTransport::Attempt(UdpSocket& socket, const UdpEndpoint& endpoint,
                                  uint8_t* payloadOut, int* lengthOut) {
     // Whether the datagram went out shows only in the reply.
     socket.SendTo(udpFrameBuffer.data(), udpFrameLength, endpoint.address, endpoint.port);
-    int received = 0;
-    return AssembleReply(
-        [&](uint8_t* at, int room) {
-            // An exchange receives into 256 bytes, whatever room the assembly offers.
-            room = std::min(room, kUdpReceiveBufferSize - received);
-            if (room <= 0) {
-                return link_result::kLengthError;
-            }
-            const LinkResult k = ReadStep(socket, endpoint.address, deadline, at, room);
-            if (k > 0) {
-                received += k;
-            }
-            return k;
+    return AssembleUdpReply(
+        [&](uint8_t* at, int room, Ipv4* from) {
+            return NextDatagram(socket, deadline, at, room, from);
         },
-        payloadOut, lengthOut);
+        endpoint.address, payloadOut, lengthOut);
 }
 
-LinkResult UdpTransport::ReadStep(UdpSocket& socket, const Ipv4& station,
-                                  std::chrono::steady_clock::time_point deadline, uint8_t* at,
-                                  int room) {
+LinkResult UdpTransport::NextDatagram(UdpSocket& socket,
+                                      std::chrono::steady_clock::time_point deadline, uint8_t* at,
+                                      int room, Ipv4* from) {
     for (;;) {
         int count = 0;
-        Ipv4 from{};
-        switch (socket.ReceiveFrom(at, room, &count, &from)) {
+        switch (socket.ReceiveFrom(at, room, &count, from)) {
             case UdpSocket::Receive::Datagram:
-                // Empty datagrams and those of anyone but the station are passed over.
-                if (count > 0 && from == station) {
-                    return count;
-                }
-                continue;
+                return count;
             case UdpSocket::Receive::Error:
                 return link_result::kTransportFail2;
             case UdpSocket::Receive::NothingWaiting:

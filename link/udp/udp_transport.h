@@ -8,6 +8,7 @@
 
 #include "ipv4.h"
 #include "transport.h"
+#include "udp_reply_assembly.h"
 #include "udp_socket.h"
 
 // Where requests over "ethernet" go: the station's address and port.
@@ -18,8 +19,6 @@ struct UdpEndpoint {
 
 // The port every "ethernet" exchange receives on, and the one broadcasts go to.
 inline constexpr uint16_t kStationUdpPort = 7500;
-// The room an exchange receives a reply into.
-inline constexpr int kUdpReceiveBufferSize = kReceiveBufferMin;
 // A reply with a bad CRC makes the request go out again, up to this many attempts in all.
 inline constexpr int kUdpCrcAttempts = 5;
 
@@ -57,12 +56,13 @@ class UdpTransport final : public ITransport {
     void SetSecondLength(std::chrono::milliseconds second) { second_ = second; }
 
   private:
-    // One try of the request; every datagram of it counts only when it comes from the station.
+    // One try of the request: sends the frame and assembles the reply.
     LinkResult Attempt(UdpSocket& socket, const UdpEndpoint& endpoint,
                        std::chrono::steady_clock::time_point deadline, uint8_t* payloadOut,
                        int* lengthOut);
-    LinkResult ReadStep(UdpSocket& socket, const Ipv4& station,
-                        std::chrono::steady_clock::time_point deadline, uint8_t* at, int room);
+    // The next datagram from anyone, waiting for it until the deadline or shutdown.
+    LinkResult NextDatagram(UdpSocket& socket, std::chrono::steady_clock::time_point deadline,
+                            uint8_t* at, int room, Ipv4* from);
 
     mutable std::mutex endpointLock_;
     UdpEndpoint endpoint_;
