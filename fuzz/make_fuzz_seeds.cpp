@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets from frames the simulator really exchanges:
 //   make_fuzz_seeds OUT_DIR      (the checkout keeps its output in fuzz/corpus)
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,19 @@ int main(int argc, char** argv) {
                 cut.insert(cut.end(), {0, 0});
                 Write(out / "udp_datagram" / (name + "_C10_cut"), cut);
             }
+
+            // USB input reports: 65 bytes read each time, report id 0 and 64 bytes of the reply,
+            // the last one padded with zeros.
+            std::vector<uint8_t> reports;
+            for (size_t at = 0; at < wire.size(); at += 64) {
+                std::vector<uint8_t> report(66, 0);
+                report[0] = 65;
+                std::copy(wire.begin() + static_cast<long>(at),
+                          wire.begin() + static_cast<long>(std::min(at + 64, wire.size())),
+                          report.begin() + 2);
+                reports.insert(reports.end(), report.begin(), report.end());
+            }
+            Write(out / "hid_report" / (name + "_" + command), reports);
 
             // Request reader: no piece sizes, then the request frame.
             std::vector<uint8_t> frame(kFrameMaxSize);

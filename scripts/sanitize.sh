@@ -27,10 +27,11 @@ for f in "$BUILD_DIR"/fuzz/fuzz_*; do
   "$f" -runs="$FUZZ_RUNS" -seed=1 -max_len=512 "$corpus"
 done
 
-# Threads: the link worker, the serial transport, the result hand-off, the simulator's servers
-# and the console core. Qt itself is not instrumented (see link/result_handoff.cpp).
+# Threads: the link worker, the serial, UDP and HID transports, the result hand-off, the
+# simulator's servers and the console core. Qt itself is not instrumented (see link/result_handoff.cpp).
 tsan_targets=(test_link_frame test_link_worker test_result_handoff test_serial_steps
-  test_serial_transport test_sim test_sim_io test_console_core test_error_report)
+  test_serial_transport test_udp_exchange test_udp_broadcast test_hid test_sim test_sim_io
+  test_console_core test_error_report)
 CC=clang CXX=clang++ cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZR_WITH_WIDGETS=OFF -DZR_WITH_BENCH=OFF -DZR_WERROR=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
