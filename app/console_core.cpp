@@ -301,7 +301,11 @@ void ConsoleCore::OnSingleResult(LinkResult result) {
         activeStation_->OnCommandReply(singleReply_.data(), length);
         return;
     }
-    ShowMessage(ReadFailText(result), 0);
+    // A request queued before the connection closed fails after it; the line keeps the failure
+    // that closed it. "ethernet_udp" has no open state to go by.
+    if (isOpen_ || transportKind_ == TransportKind::EthernetUdp) {
+        ShowMessage(ReadFailText(result), 0);
+    }
     if (IsReplyError(result)) {
         activeStation_->OnReplyError();
         return;

@@ -160,9 +160,12 @@ TEST_F(GatewayBrokerTest, StationThatStopsAnsweringGoesOfflineAndComesBack) {
     ASSERT_TRUE(
         WaitFor(watcher, Availability(2), [](const QByteArray& p) { return p == "offline"; }));
     EXPECT_EQ(watcher.Latest(Availability(1)), "online") << "its neighbour still answers";
-    const QJsonObject counters =
-        Json(watcher.Latest(CountersTopic(kPrefix, QStringLiteral("line"), 2)));
-    EXPECT_GE(counters[QStringLiteral("failed")].toInt(), config_.offlineAfter);
+    // The counters of the failing poll are published just after its "offline".
+    const int offlineAfter = config_.offlineAfter;
+    EXPECT_TRUE(WaitFor(watcher, CountersTopic(kPrefix, QStringLiteral("line"), 2),
+                        [offlineAfter](const QByteArray& p) {
+                            return Json(p)[QStringLiteral("failed")].toInt() >= offlineAfter;
+                        }));
 
     sims_.Bus(0).WithStation(2, [](SimStation& s) { s.ClearFault(); });
     EXPECT_TRUE(

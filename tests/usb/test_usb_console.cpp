@@ -100,15 +100,15 @@ TEST(UsbConsole, SilentStationTimesOutAndClosesTheConnection) {
     ConsoleRig rig(3480);
     ASSERT_TRUE(rig.OpenUsb());
     rig.Settle();
-    // A poll queued while the first one waits fails after the close with its own text, so
-    // every text the line showed is kept.
     QStringList shown;
     QObject::connect(&rig.console().core(), &ConsoleCore::messageLineChanged,
                      [&shown](const QString& text) { shown << text; });
     rig.bus().RemoveStation(0);
     ASSERT_TRUE(ConsoleRig::WaitFor([&] { return !rig.console().IsOpen(); }, 5s));
-    EXPECT_TRUE(ConsoleRig::WaitFor(
-        [&] { return shown.contains("read fail: timeout. check connect or address"); }, 1s))
+    // A poll queued while the first one waited fails after the close; the line keeps the
+    // time-out that closed the connection.
+    ConsoleRig::Pump(1500ms);
+    EXPECT_EQ(MessageLine(rig).toStdString(), "read fail: timeout. check connect or address")
         << shown.join(" | ").toStdString();
     EXPECT_EQ(rig.console().controls().openClose->text(), "Open");
     EXPECT_FALSE(rig.console().usb().IsOpen());
