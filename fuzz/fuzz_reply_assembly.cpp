@@ -14,14 +14,9 @@
 #include <vector>
 
 #include "link_frame.h"
+#include "reply_checks.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 void Seal(std::vector<uint8_t>& stream) {
     if (stream.size() < 4) {
@@ -82,18 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int length = -1;
     const LinkResult r = AssembleReply(step, payload.get(), &length);
 
-    if (r < 0) {
-        Check(r >= link_result::kLengthError);
-        return 0;
-    }
-    Check(length >= 0 && length <= LINK_PAYLOAD_MAX);
-    Check(r >= length + 6);
-    Check(static_cast<size_t>(r) == fed);
-    // An accepted reply is an ACK with a matching CRC, and the payload is its bytes 4..3+n.
-    Check(stream[0] == kStatusAck);
-    Check(stream[2] * 256 + stream[3] == length);
-    const uint16_t crc = ComputeCrc16(stream + 1, static_cast<size_t>(length) + 3);
-    Check(stream[4 + length] == (crc & 0xFF) && stream[5 + length] == (crc >> 8));
-    Check(length == 0 || std::memcmp(payload.get(), stream + 4, static_cast<size_t>(length)) == 0);
+    CheckAssembly(r, stream, fed, payload.get(), length);
     return 0;
 }

@@ -16,15 +16,10 @@
 #include <vector>
 
 #include "link_frame.h"
+#include "reply_checks.h"
 #include "udp_reply_assembly.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 constexpr Ipv4 kStation{127, 0, 0, 1};
 constexpr Ipv4 kOther{127, 0, 0, 2};
@@ -119,19 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LinkResult r = AssembleUdpReply(read, kStation, payload.get(), &length);
 
     Check(delivered.size() <= static_cast<size_t>(kUdpReceiveBufferSize));
-    if (r < 0) {
-        Check(r >= link_result::kLengthError);
-        return 0;
-    }
-    // An accepted reply is made of the station's bytes only: an ACK with a matching CRC, whose
-    // payload is its bytes 4..3+n.
-    Check(length >= 0 && length <= LINK_PAYLOAD_MAX);
-    Check(static_cast<size_t>(r) == delivered.size() && r >= length + 6);
-    const uint8_t* stream = delivered.data();
-    Check(stream[0] == kStatusAck);
-    Check(stream[2] * 256 + stream[3] == length);
-    const uint16_t crc = ComputeCrc16(stream + 1, static_cast<size_t>(length) + 3);
-    Check(stream[4 + length] == (crc & 0xFF) && stream[5 + length] == (crc >> 8));
-    Check(length == 0 || std::memcmp(payload.get(), stream + 4, static_cast<size_t>(length)) == 0);
+    // An accepted reply is made of the station's bytes only.
+    CheckAssembly(r, delivered.data(), delivered.size(), payload.get(), length);
     return 0;
 }
