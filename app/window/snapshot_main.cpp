@@ -53,6 +53,11 @@ int main(int argc, char** argv) {
         if (args[i] == QLatin1String("--traffic"))
             traffic = args[i + 1].toInt() != 0;
     }
+    if (model < 0 || model > 3) {
+        std::fprintf(stderr,
+                     "--model is the model list's index: 0 DA3480, 1 RI7640, 2 DI3420, 3 RO3310\n");
+        return 2;
+    }
 
     DemoStations stations;
     QString error;
