@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries that need no window, and their tests, with clang, ASan and UBSan, runs
 # those tests, then runs every fuzz target for a bounded number of inputs from its seed corpus.
-# Then builds the link, simulator and console-core tests with ThreadSanitizer and runs them.
+# Then builds the console's window-level tests with ASan and UBSan and runs them, and builds the
+# link, simulator and console-core tests with ThreadSanitizer and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -25,6 +26,19 @@ for f in "$BUILD_DIR"/fuzz/fuzz_*; do
   cp fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
   echo "fuzzing $name for $FUZZ_RUNS runs"
   "$f" -runs="$FUZZ_RUNS" -seed=1 -max_len=512 "$corpus"
+done
+
+# The window-level tests with the same sanitizers: the real console against the simulator, its
+# fault matrix and its serial, USB and network links.
+UI_BUILD_DIR=${UI_BUILD_DIR:-build-asan-ui}
+ui_tests=(reliability/test_fault_matrix console/test_console_window usb/test_usb_console
+  console_udp/test_console_udp)
+CC=clang CXX=clang++ cmake -S . -B "$UI_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DZR_WITH_BENCH=OFF -DZR_WERROR=ON \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build "$UI_BUILD_DIR" -j "$(nproc)" --target "${ui_tests[@]##*/}"
+for t in "${ui_tests[@]}"; do
+  QT_QPA_PLATFORM=offscreen "$UI_BUILD_DIR/tests/$t"
 done
 
 # Threads: the link worker, the serial, UDP and HID transports, the result hand-off, the
