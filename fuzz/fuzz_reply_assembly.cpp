@@ -34,16 +34,13 @@ void Seal(std::vector<uint8_t>& stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
+    std::optional<PiecedInput> input = ReadPiecedInput(data, size);
+    if (!input) {
         return 0;
     }
-    const size_t splitCount = data[0] & 0x0F;
-    if (size < 1 + splitCount) {
-        return 0;
-    }
-    const std::vector<uint8_t> splits(data + 1, data + 1 + splitCount);
-    std::vector<uint8_t> received(data + 1 + splitCount, data + size);
-    if ((data[0] & 0x10) != 0) {
+    const std::vector<uint8_t>& splits = input->sizes;
+    std::vector<uint8_t>& received = input->stream;
+    if ((input->flags & 0x10) != 0) {
         Seal(received);
     }
     const uint8_t* stream = received.data();

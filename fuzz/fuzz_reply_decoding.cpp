@@ -17,6 +17,7 @@
 #include "console_services.h"
 #include "curve_calls.h"
 #include "decoding.h"
+#include "fuzz_check.h"
 #include "prompts.h"
 #include "station_state.h"
 #include "status_display.h"
@@ -28,12 +29,6 @@ constexpr StationModel kModel = static_cast<StationModel>(ZR_FUZZ_MODEL);
 constexpr size_t kReplyBufferSize = 195;
 constexpr size_t kBodyOffset = 2;
 constexpr unsigned kMostPointsDrawn = 900;
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 class SilentPrompts : public IPrompts {
   public:

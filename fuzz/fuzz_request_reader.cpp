@@ -9,16 +9,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "link_frame.h"
 #include "request_frame_reader.h"
 
 namespace {
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // True when a well-formed request frame with this payload starts at stream[at].
 bool IsFrameAt(const std::vector<uint8_t>& stream, size_t at, const SimBytes& payload) {
@@ -37,15 +32,12 @@ bool IsFrameAt(const std::vector<uint8_t>& stream, size_t at, const SimBytes& pa
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
+    const std::optional<PiecedInput> input = ReadPiecedInput(data, size);
+    if (!input) {
         return 0;
     }
-    const size_t splitCount = data[0] & 0x0F;
-    if (size < 1 + splitCount) {
-        return 0;
-    }
-    const std::vector<uint8_t> splits(data + 1, data + 1 + splitCount);
-    const std::vector<uint8_t> stream(data + 1 + splitCount, data + size);
+    const std::vector<uint8_t>& splits = input->sizes;
+    const std::vector<uint8_t>& stream = input->stream;
 
     RequestFrameReader reader;
     size_t fed = 0;

@@ -3,16 +3,10 @@
 // What every reply assembly promises, checked by the fuzz targets: a break aborts.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
+#include "fuzz_check.h"
 #include "link_frame.h"
-
-inline void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
 
 // The result r of an assembly that took `received` (`receivedCount` bytes) and gave `payload`
 // of `length` bytes: a failure is a known code; an accepted reply is an ACK with a matching

@@ -114,8 +114,7 @@ TEST(ConsoleOverEthernet, MultiStationCommandReachesEveryAddressOfTheRange) {
 
 TEST(ConsoleOverEthernet, LocalPortHeldByAnotherProgramReportsReadFailAndCloses) {
     ConsoleRig rig(3480);
-    UdpSocket other;
-    ASSERT_TRUE(other.BindAnyAddress(rig.LocalUdpPort()));
+    ASSERT_TRUE(rig.HoldLocalUdpPort());
 
     ASSERT_TRUE(rig.OpenEthernet());  // Open only stores the endpoint
     ASSERT_TRUE(ConsoleRig::WaitFor([&] { return !rig.console().IsOpen(); }, 4s));

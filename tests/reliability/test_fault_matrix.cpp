@@ -12,7 +12,6 @@
 #include <QPushButton>
 
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 
@@ -21,7 +20,6 @@
 #include "sim_bus.h"
 #include "sim_faults.h"
 #include "station_container.h"
-#include "udp_socket.h"
 
 namespace {
 
@@ -172,31 +170,22 @@ void FileLinesSent(ConsoleRig& rig) {
               (std::vector<std::string>{"C1J", "C1A"}));
 }
 
-// Another program holds the local port of "ethernet" exchanges when the console switches to it;
-// afterwards the port is freed and "ethernet" opened again.
-struct LocalPortTaken {
-    std::shared_ptr<std::unique_ptr<UdpSocket>> holder =
-        std::make_shared<std::unique_ptr<UdpSocket>>();
+// Another program holds the local port of "ethernet" exchanges when the console switches to it.
+void LocalUdpPortTaken(ConsoleRig& rig) {
+    ASSERT_TRUE(rig.HoldLocalUdpPort());
+    rig.console().OnOpenClose();  // the serial connection closes
+    ASSERT_FALSE(rig.console().IsOpen());
+    const size_t before = rig.Requests().size();
+    ASSERT_TRUE(rig.OpenEthernet());  // Open only stores the endpoint; the poll fails
+    EXPECT_TRUE(ConsoleRig::WaitFor([&] { return !rig.console().IsOpen(); }));
+    EXPECT_EQ(rig.Requests().size(), before) << "nothing goes out without the local port";
+}
 
-    std::function<void(ConsoleRig&)> Provoke() const {
-        return [holder = holder](ConsoleRig& rig) {
-            *holder = std::make_unique<UdpSocket>();
-            ASSERT_TRUE((*holder)->BindAnyAddress(rig.LocalUdpPort()));
-            rig.console().OnOpenClose();  // the serial connection closes
-            ASSERT_FALSE(rig.console().IsOpen());
-            const size_t before = rig.Requests().size();
-            ASSERT_TRUE(rig.OpenEthernet());  // Open only stores the endpoint; the poll fails
-            EXPECT_TRUE(ConsoleRig::WaitFor([&] { return !rig.console().IsOpen(); }));
-            EXPECT_EQ(rig.Requests().size(), before) << "nothing goes out without the local port";
-        };
-    }
-    std::function<void(ConsoleRig&)> Release() const {
-        return [holder = holder](ConsoleRig& rig) {
-            holder->reset();
-            ASSERT_TRUE(rig.OpenEthernet());
-        };
-    }
-};
+// The port freed, "ethernet" opens again.
+void LocalUdpPortFreed(ConsoleRig& rig) {
+    rig.ReleaseLocalUdpPort();
+    ASSERT_TRUE(rig.OpenEthernet());
+}
 
 struct FaultCase {
     const char* name;
@@ -243,8 +232,6 @@ TEST_P(FaultMatrix, EndsInItsMessageAndStateAndTheConsoleWorksOn) {
     EXPECT_TRUE(ConsoleRig::WaitFor([&] { return LastDecoded(rig) == "1J"; }));
 }
 
-const LocalPortTaken kPortTaken;
-
 const FaultCase kCases[] = {
     {"NoReply", StationFault("no-reply"), "read fail: timeout. check connect or address", false},
     {"BadCrc", StationFault("crc"), "read fail: crc error", true},
@@ -261,7 +248,7 @@ const FaultCase kCases[] = {
     {"RecordingFolderDeleted", RecordingFolderDeleted, nullptr, true, QueuedSamplesWritten},
     {"LogFolderUnwritable", LogUnwritable, nullptr, true, LogStillAFolder},
     {"CommandFileDeletedBeforeSend", CommandFileDeleted, nullptr, true, FileLinesSent},
-    {"LocalUdpPortTaken", kPortTaken.Provoke(), "read fail", false, kPortTaken.Release()},
+    {"LocalUdpPortTaken", LocalUdpPortTaken, "read fail", false, LocalUdpPortFreed},
 };
 
 INSTANTIATE_TEST_SUITE_P(Console, FaultMatrix, ::testing::ValuesIn(kCases),

@@ -19,6 +19,7 @@
 #include "sim_hid_station.h"
 #include "station_container.h"
 #include "udp_server.h"
+#include "udp_socket.h"
 
 namespace {
 
@@ -138,6 +139,15 @@ bool ConsoleRig::OpenEthernet() {
     c.udpPort->setText(QString::number(udpServer_->Port()));
     console_->OnOpenClose();
     return console_->IsOpen();
+}
+
+bool ConsoleRig::HoldLocalUdpPort() {
+    heldUdpPort_ = std::make_unique<UdpSocket>();
+    return heldUdpPort_->BindAnyAddress(localUdpPort_);
+}
+
+void ConsoleRig::ReleaseLocalUdpPort() {
+    heldUdpPort_.reset();
 }
 
 uint16_t ConsoleRig::UdpPort() const {

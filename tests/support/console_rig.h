@@ -17,6 +17,7 @@ class PtyServer;
 class SimBus;
 class SimHidStation;
 class UdpServer;
+class UdpSocket;
 
 // The real console (window, core, link worker, serial transport, containers, pages) connected
 // over a pseudo-terminal to an in-process simulated bus that logs every request it receives.
@@ -50,6 +51,9 @@ class ConsoleRig {
     uint16_t UdpPort() const;
     // The local port of the console's "ethernet" exchanges.
     uint16_t LocalUdpPort() const { return localUdpPort_; }
+    // Another program takes that port until ReleaseLocalUdpPort() or the rig goes.
+    bool HoldLocalUdpPort();
+    void ReleaseLocalUdpPort();
     // The same with "USB" selected.
     bool OpenUsb();
     // Presses the model's toolbar button (0 = "text", ...).
@@ -84,4 +88,5 @@ class ConsoleRig {
     std::string logPath_;
     int modelIndex_ = 0;
     uint16_t localUdpPort_ = 0;
+    std::unique_ptr<UdpSocket> heldUdpPort_;
 };
