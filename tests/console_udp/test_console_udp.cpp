@@ -2,6 +2,8 @@
 // the "ethernet_udp" broadcast of multi-station commands.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -203,6 +205,10 @@ struct DemoCase {
     int model;
     QString port;
 };
+
+void PrintTo(const DemoCase& c, std::ostream* os) {
+    *os << "model " << c.model << (c.interfaceFirst ? ", interface first" : ", model first");
+}
 
 class DemoEndpointTest : public ::testing::TestWithParam<DemoCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "command_gate.h"
 
 namespace {
@@ -12,6 +14,10 @@ struct GateCase {
     bool accepted;
     const char* sentOrReason;  // the text sent, or a part of the reason
 };
+
+void PrintTo(const GateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommandGate : public ::testing::TestWithParam<GateCase> {};
 

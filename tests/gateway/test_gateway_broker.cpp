@@ -1,12 +1,14 @@
 // The gateway against a real Mosquitto broker on a free loopback port, with simulated stations
 // on pseudo-terminal buses: what a dashboard subscribing to the broker would see.
 #include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <ostream>
 
 #include <memory>
 
@@ -263,6 +265,10 @@ struct CommandCase {
     const char* expectInResult;  // reason or result text
     int setTempAfter;            // channel 1 of the 3420 at address 2; 600 is untouched
 };
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GatewayCommandTest : public GatewayBrokerTest,
                            public ::testing::WithParamInterface<CommandCase> {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QTemporaryDir>
 
 #include "gateway_config.h"
@@ -82,6 +84,10 @@ struct BadCase {
     const char* text;
     const char* error;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GatewayConfigBad : public ::testing::TestWithParam<BadCase> {};
 

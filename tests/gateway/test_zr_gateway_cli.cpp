@@ -1,7 +1,9 @@
 // zr_gateway run as a user runs it: its help, and the messages for what it cannot use.
 #include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
+#include <ostream>
 
 namespace {
 
@@ -46,6 +48,10 @@ struct BadStart {
     const char* fileText;  // written and passed with --config when not null
     const char* message;
 };
+
+void PrintTo(const BadStart& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ZrGatewayBadStart : public ::testing::TestWithParam<BadStart> {};
 

@@ -23,7 +23,7 @@ struct NameCase {
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << ModelName(c.model) << ' ' << c.objectName;
+    *os << ModelName(c.model) << " page " << static_cast<int>(c.page) << ' ' << c.objectName;
 }
 
 constexpr StationModel k3310 = StationModel::Ro3310;

@@ -19,6 +19,9 @@ struct ReplyCase {
 
 void PrintTo(const ReplyCase& c, std::ostream* os) {
     *os << c.model << " " << c.command;
+    for (size_t i = 0; i < c.before.size(); ++i) {
+        *os << (i == 0 ? " after " : " ") << c.before[i];
+    }
 }
 
 class SimReplyTest : public ::testing::TestWithParam<ReplyCase> {

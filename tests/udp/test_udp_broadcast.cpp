@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -22,6 +24,10 @@ struct BroadcastAddressCase {
     Ipv4 broadcast;
 };
 
+void PrintTo(const BroadcastAddressCase& c, std::ostream* os) {
+    *os << Ipv4Text(c.host) << " -> " << Ipv4Text(c.broadcast);
+}
+
 class BroadcastAddressTest : public ::testing::TestWithParam<BroadcastAddressCase> {};
 
 TEST_P(BroadcastAddressTest, KeepsTheFirstThreeNumbers) {
@@ -41,6 +47,16 @@ struct PickCase {
     std::vector<Ipv4> interfaces;
     std::optional<Ipv4> picked;
 };
+
+void PrintTo(const PickCase& c, std::ostream* os) {
+    for (const Ipv4& address : c.name) {
+        *os << "name " << Ipv4Text(address) << ' ';
+    }
+    for (const Ipv4& address : c.interfaces) {
+        *os << "if " << Ipv4Text(address) << ' ';
+    }
+    *os << "picks " << (c.picked ? Ipv4Text(*c.picked) : std::string("none"));
+}
 
 class PickHostAddressTest : public ::testing::TestWithParam<PickCase> {};
 
@@ -62,6 +78,10 @@ struct ParseCase {
     const char* text;
     std::optional<Ipv4> parsed;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class ParseIpv4Test : public ::testing::TestWithParam<ParseCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -108,6 +110,10 @@ struct CrcCase {
     LinkResult expected;
 };
 
+void PrintTo(const CrcCase& c, std::ostream* os) {
+    *os << c.corrupted << " bad CRC, then " << c.expected;
+}
+
 class UdpCrcTest : public UdpExchangeTest, public ::testing::WithParamInterface<CrcCase> {};
 
 TEST_P(UdpCrcTest, BadCrcSendsAgainUpToFiveAttempts) {
@@ -151,6 +157,10 @@ struct StatusCase {
     SimFaultKind fault;
     LinkResult expected;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << "fault " << static_cast<int>(c.fault) << ", then " << c.expected;
+}
 
 class UdpStatusTest : public UdpExchangeTest, public ::testing::WithParamInterface<StatusCase> {};
 

@@ -1,6 +1,8 @@
 // The reply assembly of the network link, fed scripted datagrams without a socket.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -40,6 +42,10 @@ struct AssemblyCase {
     LinkResult result;  // expected; > 0: the bytes taken
     std::string payload;
 };
+
+void PrintTo(const AssemblyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UdpReplyAssemblyTest : public ::testing::TestWithParam<AssemblyCase> {};
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@
 #include "link_frame.h"
 #include "scripted_udp_station.h"
 #include "udp_socket.h"
+
+// An argument list prints as the command line it makes (found through QStringList's namespace).
+static void PrintTo(const QStringList& arguments, std::ostream* os) {
+    *os << arguments.join(QLatin1Char(' ')).toStdString();
+}
 
 namespace {
 
