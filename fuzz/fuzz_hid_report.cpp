@@ -18,6 +18,7 @@ class FuzzedConnection final : public IHidConnection {
   public:
     FuzzedConnection(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
+    int WaitWritable(int) override { return 1; }
     int Write(const uint8_t*, size_t length, int) override { return static_cast<int>(length); }
 
     int Read(uint8_t* report, size_t room, int) override {

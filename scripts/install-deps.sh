@@ -14,6 +14,7 @@ packages=(
   fonts-dejavu-core
   python3 python3-serial
   libmosquitto-dev mosquitto
+  iproute2
 )
 
 missing=()

@@ -49,6 +49,7 @@ struct SimHidStation::State {
     int openCount = 0;
     int readCalls = 0;
     int writeCalls = 0;
+    int writeWaits = 0;
     std::vector<HidDeviceInfo> others;
     RequestFrameReader reader;
     std::deque<InputReport> input;
@@ -59,6 +60,17 @@ class SimHidStation::Connection final : public IHidConnection {
   public:
     Connection(SimBus& bus, std::shared_ptr<State> state, uint64_t session)
         : bus_(bus), state_(std::move(state)), session_(session) {}
+
+    int WaitWritable(int waitMs) override {
+        std::unique_lock lock(state_->lock);
+        ++state_->writeWaits;
+        state_->changed.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                 [this] { return Gone() || state_->writesLeft != 0; });
+        if (Gone()) {
+            return -1;
+        }
+        return state_->writesLeft != 0 ? 1 : 0;
+    }
 
     int Write(const uint8_t* report, size_t length, int waitMs) override {
         std::unique_lock lock(state_->lock);
@@ -285,4 +297,9 @@ int SimHidStation::ReadCalls() const {
 int SimHidStation::WriteCalls() const {
     std::lock_guard lock(state_->lock);
     return state_->writeCalls;
+}
+
+int SimHidStation::WriteWaits() const {
+    std::lock_guard lock(state_->lock);
+    return state_->writeWaits;
 }

@@ -63,6 +63,8 @@ class SimHidStation final : public IHidBackend, public IHidMonitor {
     // Reads and writes the device has been asked for, whether or not they moved a report.
     int ReadCalls() const;
     int WriteCalls() const;
+    // Waits for the device to take a report, whether or not it could.
+    int WriteWaits() const;
 
     const std::string& path() const { return path_; }
 

@@ -56,10 +56,22 @@ void UsbLink::ShutDown(std::chrono::milliseconds pause) {
 }
 
 bool UsbLink::WatchDevices(std::function<bool()> usbSelected,
-                           std::function<void(const QString&)> showMessage) {
+                           std::function<void(const QString&)> showMessage,
+                           std::function<void(const QString&)> reportError) {
     usbSelected_ = std::move(usbSelected);
     showMessage_ = std::move(showMessage);
+    reportError_ = std::move(reportError);
     // The monitor stops before this object goes, and a queued call dies with its context.
+    monitor_->SetProblemListener([this](const std::string& text) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                if (reportError_) {
+                    reportError_(QString::fromStdString(text));
+                }
+            },
+            Qt::QueuedConnection);
+    });
     return monitor_->Start([this](const HidDeviceEvent& event) {
         QMetaObject::invokeMethod(
             this, [this, event] { OnDeviceChange(event); }, Qt::QueuedConnection);

@@ -40,9 +40,11 @@ class UsbLink : public QObject {
     void ShutDown(std::chrono::milliseconds pause = kShutDownPause);
 
     // Starts following arrivals and removals. usbSelected tells whether "USB" is the selected
-    // interface; showMessage puts a text into the message line. False without notifications.
+    // interface; showMessage puts a text into the message line; reportError writes to the error
+    // log (a failure of the notifications, which then restart). False without notifications.
     bool WatchDevices(std::function<bool()> usbSelected,
-                      std::function<void(const QString&)> showMessage);
+                      std::function<void(const QString&)> showMessage,
+                      std::function<void(const QString&)> reportError = {});
     // One arrival or removal, on the window thread.
     void OnDeviceChange(const HidDeviceEvent& event);
 
@@ -56,4 +58,5 @@ class UsbLink : public QObject {
     HidTransport transport_;
     std::function<bool()> usbSelected_;
     std::function<void(const QString&)> showMessage_;
+    std::function<void(const QString&)> reportError_;
 };

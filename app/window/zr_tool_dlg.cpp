@@ -183,7 +183,8 @@ bool CZR_ToolDlg::OnInitDialog() {
     controls_.folder->setText(recorder_->recordFolder());
 
     usb_->WatchDevices([this] { return core_->transportKind() == TransportKind::Usb; },
-                       [this](const QString& text) { ShowMessage(text, 0); });
+                       [this](const QString& text) { ShowMessage(text, 0); },
+                       [this](const QString& text) { ReportError(text, __LINE__); });
 
     if (!core_->Start()) {
         ReportError(QStringLiteral("create work thread fail!"), __LINE__);

@@ -26,9 +26,12 @@ struct HidDeviceInfo {
 class IHidConnection {
   public:
     virtual ~IHidConnection() = default;
-    // Writes one whole report within about waitMs. Returns the bytes written, 0 when the
-    // device took nothing in that time (the same report may be offered again), or -1 when the
-    // write failed.
+    // Waits at most waitMs until the device can take a report. Returns 1 when it can, 0 when it
+    // cannot yet, or -1 when the wait failed (the device went away).
+    virtual int WaitWritable(int waitMs) = 0;
+    // Writes one whole report within about waitMs; called once WaitWritable said yes. Returns the
+    // bytes written, 0 when the device took nothing in that time (the same report may be offered
+    // again, and is not sent twice), or -1 when the write failed.
     virtual int Write(const uint8_t* report, size_t length, int waitMs) = 0;
     // Reads one report into `report`, waiting at most waitMs. Returns its length, 0 when none
     // came in that time, or -1 when the read failed (the device went away).

@@ -141,6 +141,15 @@ LinkResult HidDevice::WriteReports(const uint8_t* bytes, int n, int timeoutSecon
             if (limited && slice.count() == 0 && Clock::now() >= deadline) {
                 return link_result::kTimeout;
             }
+            // A report handed to a device that takes none stays in the kernel beyond any
+            // budget or stop, so the write waits here, in slices, until the device can take it.
+            const int writable = held.connection->WaitWritable(static_cast<int>(slice.count()));
+            if (writable < 0) {
+                return link_result::kTransportFail3;
+            }
+            if (writable == 0) {
+                continue;
+            }
             const int result = held.connection->Write(report.data(), report.size(),
                                                       static_cast<int>(slice.count()));
             if (result < 0) {

@@ -18,7 +18,11 @@ struct HidDeviceEvent {
 class IHidMonitor {
   public:
     using Listener = std::function<void(const HidDeviceEvent&)>;
+    using ProblemListener = std::function<void(const std::string&)>;
     virtual ~IHidMonitor() = default;
+    // Where a failure the monitor recovered from is told (the console's error log); called on
+    // any thread. Set before Start. A monitor that cannot fail never calls it.
+    virtual void SetProblemListener(ProblemListener listener) { (void)listener; }
     // Starts reporting to `listener`; false when the system's notifications are unavailable.
     virtual bool Start(Listener listener) = 0;
     // Stops reporting; no call to the listener runs or follows once this returns.

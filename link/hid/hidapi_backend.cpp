@@ -3,31 +3,79 @@
 #include <fcntl.h>
 #include <hidapi/hidapi.h>
 #include <linux/hidraw.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "report_descriptor.h"
+#include "report_writer.h"
 
 namespace {
 
+// The write handle: the device opened once more, for writing only, so that a write can be
+// waited for with poll() and runs apart from hidapi's read handle.
+class WriteHandle {
+  public:
+    explicit WriteHandle(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {}
+    ~WriteHandle() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    WriteHandle(const WriteHandle&) = delete;
+    WriteHandle& operator=(const WriteHandle&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
 class HidapiConnection final : public IHidConnection {
   public:
-    HidapiConnection(hid_device* device, bool numberedReports)
-        : device_(device), numbered_(numberedReports) {}
+    HidapiConnection(hid_device* device, std::shared_ptr<WriteHandle> writeHandle,
+                     bool numberedReports)
+        : device_(device),
+          writeHandle_(writeHandle),
+          writer_([handle = std::move(writeHandle)](const uint8_t* report, size_t length) {
+              const ssize_t written = ::write(handle->fd(), report, length);
+              return written < 0 ? -errno : static_cast<int>(written);
+          }),
+          numbered_(numberedReports) {}
     ~HidapiConnection() override { hid_close(device_); }
     HidapiConnection(const HidapiConnection&) = delete;
     HidapiConnection& operator=(const HidapiConnection&) = delete;
 
-    // hidraw takes the whole report in one call and returns when the kernel has sent it (or
-    // given up on it); there is nothing to wait for in slices.
-    int Write(const uint8_t* report, size_t length, int /*waitMs*/) override {
-        const int written = hid_write(device_, report, length);
-        return written < 0 ? -1 : written;
+    // hidraw says a device is always writable; a report handed over stays in the kernel until
+    // the device took it or the kernel gave up. So writable here also means that no earlier
+    // report of ours is still there.
+    int WaitWritable(int waitMs) override {
+        const auto start = std::chrono::steady_clock::now();
+        if (!writer_.WaitIdle(waitMs)) {
+            return 0;
+        }
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        pollfd entry{writeHandle_->fd(), POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, std::max(0, waitMs - static_cast<int>(spent.count())));
+        if (ready < 0) {
+            return errno == EINTR ? 0 : -1;
+        }
+        if ((entry.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+            return -1;  // the device went away
+        }
+        return (entry.revents & POLLOUT) != 0 ? 1 : 0;
+    }
+
+    int Write(const uint8_t* report, size_t length, int waitMs) override {
+        return writer_.Write(report, length, waitMs);
     }
 
     int Read(uint8_t* report, size_t room, int waitMs) override {
@@ -50,6 +98,8 @@ class HidapiConnection final : public IHidConnection {
 
   private:
     hid_device* device_;
+    std::shared_ptr<WriteHandle> writeHandle_;
+    ReportWriter writer_;
     bool numbered_;
 };
 
@@ -123,10 +173,15 @@ std::unique_ptr<IHidConnection> HidapiBackend::Open(const std::string& path, Hid
         *error = HidOpenError::NoPermission;
         return nullptr;
     }
+    auto writeHandle = std::make_shared<WriteHandle>(path);
+    if (writeHandle->fd() < 0) {
+        return nullptr;
+    }
     hid_device* device = hid_open_path(path.c_str());
     if (device == nullptr) {
         return nullptr;
     }
     *error = HidOpenError::None;
-    return std::make_unique<HidapiConnection>(device, UsesReportIds(ReportDescriptor(path)));
+    return std::make_unique<HidapiConnection>(device, std::move(writeHandle),
+                                              UsesReportIds(ReportDescriptor(path)));
 }

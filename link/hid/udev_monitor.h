@@ -1,31 +1,58 @@
 #pragma once
 
-#include <mutex>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "hid_monitor.h"
 
-struct udev;
-struct udev_monitor;
+// Where the monitor's notifications come from: udev's netlink monitor of the hidraw subsystem
+// on the machine, a fake in tests.
+class IHidEventSource {
+  public:
+    virtual ~IHidEventSource() = default;
+    // Becomes readable when a notification waits.
+    virtual int Descriptor() const = 0;
+    // The waiting notification, when it is a HID device that came or went.
+    virtual std::optional<HidDeviceEvent> Receive() = 0;
+};
 
-// Arrival and removal of hidraw devices, from udev, on a thread of its own. The ids come from
-// the device's system path, which still names them when the device is gone.
+// Opens a source; nullptr, with the reason in *error, when it cannot.
+using HidEventSourceOpener = std::function<std::unique_ptr<IHidEventSource>(std::string* error)>;
+
+// udev's monitor of hidraw devices. The ids come from the device's system path, which still
+// names them when the device is gone.
+std::unique_ptr<IHidEventSource> OpenUdevHidSource(std::string* error);
+
+// Arrival and removal of hidraw devices, on a thread of its own.
 class UdevHidMonitor final : public IHidMonitor {
   public:
-    UdevHidMonitor() = default;
+    static constexpr std::chrono::milliseconds kRestartPause{1000};
+
+    // restartPause: how long a failed source rests before it is opened again.
+    explicit UdevHidMonitor(HidEventSourceOpener open = OpenUdevHidSource,
+                            std::chrono::milliseconds restartPause = kRestartPause);
     ~UdevHidMonitor() override;
     UdevHidMonitor(const UdevHidMonitor&) = delete;
     UdevHidMonitor& operator=(const UdevHidMonitor&) = delete;
 
+    void SetProblemListener(ProblemListener listener) override;
     bool Start(Listener listener) override;
     void Stop() override;
 
   private:
     void Run();
+    // Waits restartPause_; false when Stop asked the monitor to end meanwhile.
+    bool Rest();
 
+    HidEventSourceOpener open_;
+    std::chrono::milliseconds restartPause_;
     Listener listener_;
-    udev* udev_ = nullptr;
-    udev_monitor* monitor_ = nullptr;
+    ProblemListener problemListener_;
+    std::unique_ptr<IHidEventSource> source_;  // used by the monitor's thread while it runs
     int wake_[2] = {-1, -1};
     std::thread thread_;
 };

@@ -202,11 +202,11 @@ TEST_F(HidDeviceTest, StopEndsAWaitingWriteWithTheBytesOfEarlierReports) {
     for (int taken : {0, 2}) {
         SCOPED_TRACE(taken);
         station.StallWritesAfter(taken);
-        const int before = station.WriteCalls();
+        const int before = station.WriteWaits();
         auto write = std::async(std::launch::async, [&] {
             return transport.HidSend(payload.data(), static_cast<int>(payload.size()), -1);
         });
-        EXPECT_TRUE(WaitUntil([&] { return station.WriteCalls() > before + taken; }));
+        EXPECT_TRUE(WaitUntil([&] { return station.WriteWaits() > before + taken; }));
         const auto stopped = Clock::now();
         device.SetStopEvent();
         EXPECT_EQ(Finish(write, 500ms), taken * kHidReportData);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <functional>
 #include <string>
@@ -106,6 +107,42 @@ TEST_F(UsbLinkTest, ShutDownEndsAWaitingReadThenCloses) {
     worker.join();
     EXPECT_EQ(result, link_result::kTransportFail3);
     EXPECT_FALSE(link.IsOpen());
+}
+
+// A monitor whose notifications fail: it tells its problem listener from a thread of its own.
+class FailingMonitor final : public IHidMonitor {
+  public:
+    void SetProblemListener(ProblemListener listener) override { problems_ = std::move(listener); }
+    bool Start(Listener) override { return true; }
+    void Stop() override {}
+    void Fail(const std::string& text) {
+        ASSERT_TRUE(problems_) << "nobody listens for the monitor's problems";
+        std::thread([&] { problems_(text); }).join();
+    }
+
+  private:
+    ProblemListener problems_;
+};
+
+TEST(UsbLinkMonitor, AMonitorFailureReachesTheErrorLogOnTheWindowThread) {
+    SimBus bus;
+    auto station = std::make_shared<SimHidStation>(bus);
+    auto monitor = std::make_shared<FailingMonitor>();
+    UsbLink link(station, monitor);
+    std::vector<QString> errors;
+    std::vector<QString> messages;
+    ASSERT_TRUE(link.WatchDevices([] { return true; },
+                                  [&](const QString& text) { messages.push_back(text); },
+                                  [&](const QString& text) {
+                                      EXPECT_EQ(QThread::currentThread(), link.thread());
+                                      errors.push_back(text);
+                                  }));
+
+    monitor->Fail("USB device monitor failed (test); restarting it");
+    EXPECT_TRUE(errors.empty()) << "told on the window thread, not the monitor's";
+    Deliver();
+    EXPECT_EQ(errors, (std::vector<QString>{"USB device monitor failed (test); restarting it"}));
+    EXPECT_TRUE(messages.empty()) << "the error log, not the message line";
 }
 
 }  // namespace
