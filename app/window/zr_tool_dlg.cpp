@@ -111,7 +111,9 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
         *prompts_);
     new CSettingsMenu(this, controls_, *core_, *prompts_, *clock_);  // owned by this window
-    connectionCheck_ = new ConnectionCheckButton(controls_.connectionRow, controls_.body);
+    connectionCheck_ = new ConnectionCheckButton(
+        controls_.connectionRow, controls_.body, [this] { return DoctorTargetSelected(); },
+        options_.udpLocalPort);
 
     curve_ = new CTemperatureCurve(controls_.curveSlot);
     controls_.curveLayout->addWidget(curve_);
@@ -317,6 +319,31 @@ QString CZR_ToolDlg::SelectedPortPath() const {
         return controls_.port->itemData(index).toString();
     }
     return typed;
+}
+
+DoctorTarget CZR_ToolDlg::DoctorTargetSelected() const {
+    DoctorTarget target;
+    switch (core_->transportKind()) {
+        case TransportKind::Rs232:
+            target.kind = DoctorTarget::Kind::Serial;
+            target.serialPath = SelectedPortPath().toStdString();
+            break;
+        case TransportKind::Usb:
+            target.kind = DoctorTarget::Kind::Usb;
+            break;
+        case TransportKind::Ethernet: {
+            std::array<uint8_t, 4> address{};
+            if (ParseIpv4(controls_.ip->text(), address)) {
+                target.kind = DoctorTarget::Kind::Ethernet;
+                target.station = address;
+            }
+            break;
+        }
+        case TransportKind::EthernetUdp:
+            target.kind = DoctorTarget::Kind::EthernetUdp;
+            break;
+    }
+    return target;
 }
 
 bool CZR_ToolDlg::OpenSerial() {

@@ -17,6 +17,7 @@
 
 class CStationContainer;
 class ConnectionCheckButton;
+struct DoctorTarget;
 class CTemperatureCurve;
 class ConsoleCore;
 class ErrorReport;
@@ -116,6 +117,8 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     void ConnectControls();
     void SetConnectionControlsEnabled(bool enabled);
     QString SelectedPortPath() const;
+    // The interface selected, for the connection check.
+    DoctorTarget DoctorTargetSelected() const;
     bool OpenSerial();
     bool OpenEthernet();
     void ReportError(const QString& message, int line);
