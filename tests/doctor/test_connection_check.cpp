@@ -8,6 +8,7 @@
 
 #include "connection_check.h"
 #include "console_rig.h"
+#include "sim_hid_station.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST(ConnectionCheck, CallsTheConsolesOwnPortHeldByThisConsole) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
