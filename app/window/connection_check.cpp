@@ -10,10 +10,11 @@
 #include "doctor_system.h"
 
 ConnectionCheckButton::ConnectionCheckButton(QHBoxLayout* row, QWidget* parent, TargetSource target,
-                                             uint16_t udpPort)
+                                             uint16_t udpPort, QStringList lockFolders)
     : QPushButton(QStringLiteral("Check connection"), parent),
       target_(std::move(target)),
-      udpPort_(udpPort) {
+      udpPort_(udpPort),
+      lockFolders_(std::move(lockFolders)) {
     setObjectName(QStringLiteral("Check connection"));
     setToolTip(QStringLiteral(
         "Checks the serial ports and their lock files, the USB station, the udev rule, the UDP "
@@ -48,7 +49,9 @@ void ConnectionCheckButton::ShowReport() {
 
 QString ConnectionCheckButton::ReportText() const {
     const DoctorTarget target = target_ ? target_() : DoctorTarget{};
+    DoctorPlaces places;
+    places.lockFolders = lockFolders_;
     const std::vector<DoctorSection> sections =
-        RunDoctor(GatherDoctorFacts(target, udpPort_), target);
+        RunDoctor(GatherDoctorFacts(target, udpPort_, places), target);
     return QString::fromStdString(DoctorTargetText(target) + DoctorReportText(sections));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,9 @@ class ConnectionCheckButton : public QPushButton {
 
     // Adds itself to the row; the row's widget owns it. target tells the interface selected;
     // udpPort is the console's local UDP port.
-    ConnectionCheckButton(QHBoxLayout* row, QWidget* parent, TargetSource target, uint16_t udpPort);
+    // lockFolders hold serial lock files (empty: the system's).
+    ConnectionCheckButton(QHBoxLayout* row, QWidget* parent, TargetSource target, uint16_t udpPort,
+                          QStringList lockFolders);
 
     // An Open failed: offer the check.
     void Offer();
@@ -32,4 +35,5 @@ class ConnectionCheckButton : public QPushButton {
     QWidget* reportWindow_ = nullptr;  // owned by the button, kept for the next click
     TargetSource target_;
     uint16_t udpPort_;
+    QStringList lockFolders_;
 };

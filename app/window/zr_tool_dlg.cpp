@@ -28,6 +28,7 @@
 #include "recorder.h"
 #include "run_progress_view.h"
 #include "serial_connect.h"
+#include "serial_lock.h"
 #include "serial_open.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
@@ -113,7 +114,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     new CSettingsMenu(this, controls_, *core_, *prompts_, *clock_);  // owned by this window
     connectionCheck_ = new ConnectionCheckButton(
         controls_.connectionRow, controls_.body, [this] { return DoctorTargetSelected(); },
-        options_.udpLocalPort);
+        options_.udpLocalPort, options_.serialLockFolders);
 
     curve_ = new CTemperatureCurve(controls_.curveSlot);
     controls_.curveLayout->addWidget(curve_);
@@ -353,6 +354,17 @@ bool CZR_ToolDlg::OpenSerial() {
         [this](const QString& text) { prompts_->Message(text, QStringLiteral("ZR_Tool")); });
 }
 
+void CZR_ToolDlg::ExplainSerialLock() {
+    // A failed open shows nothing, unless a lock file stands in the way: then which one, and
+    // whether its program still runs.
+    const QString path = SelectedPortPath();
+    const QStringList folders = options_.serialLockFolders.isEmpty() ? DefaultSerialLockFolders()
+                                                                     : options_.serialLockFolders;
+    if (FindSerialLock(path, folders)) {
+        core_->SetMessageLine(SerialOpenFailureText(path, serialKit_->LastErrorCode(), folders));
+    }
+}
+
 bool CZR_ToolDlg::OpenEthernet() {
     std::array<uint8_t, 4> address{};
     if (!ParseIpv4(controls_.ip->text(), address)) {
@@ -388,6 +400,7 @@ void CZR_ToolDlg::OnOpenClose() {
                     break;  // refused without touching the port
                 }
                 if (!OpenSerial()) {
+                    ExplainSerialLock();
                     connectionCheck_->Offer();
                     return;  // nothing shown, the connection stays closed
                 }

@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "connection_check.h"
@@ -46,6 +49,40 @@ TEST(ConnectionCheck, CallsTheConsolesOwnPortHeldByThisConsole) {
         QStringLiteral("  ok: port %1 is held by this console").arg(rig.LocalUdpPort())))
         << report.toStdString();
     EXPECT_TRUE(report.contains("  ok: the station 127.0.0.1 is on the subnet of lo"))
+        << report.toStdString();
+}
+
+// A port whose open fails while a lock file of a program that died is in the rig's lock folder.
+TEST(ConnectionCheck, FailedSerialOpenNamesTheStaleLockFile) {
+    ConsoleRig rig(3480);
+    ConsoleControls& c = rig.console().controls();
+    c.interface->setCurrentIndex(0);  // "RS232"
+    rig.console().OnInterfaceChange();
+    c.port->setEditText(QStringLiteral("/dev/ttyZRNOPE0"));
+    rig.console().OnOpenClose();
+    EXPECT_EQ(c.message->toPlainText(), "") << "without a lock file a failed open shows nothing";
+
+    ASSERT_TRUE(QDir().mkpath(rig.folder() + QStringLiteral("/lock")));
+    const QString lock = rig.folder() + QStringLiteral("/lock/LCK..ttyZRNOPE0");
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("99999999\nzr_gateway\nbench\n");  // above the kernel's largest process id
+    file.close();
+    rig.console().OnOpenClose();
+    EXPECT_EQ(c.openClose->text(), "Open");
+    const QString line = c.message->toPlainText();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("cannot open /dev/ttyZRNOPE0")))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("lock file %1 was left by zr_gateway (process "
+                                             "99999999, user ")
+                                  .arg(lock)))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("which is no longer running; remove it: rm ") + lock))
+        << line.toStdString();
+
+    // The check lists it as well, as a problem of the port meant.
+    const QString report = CheckButton(rig)->ReportText();
+    EXPECT_TRUE(report.contains(QStringLiteral("  PROBLEM: lock file %1 was left by").arg(lock)))
         << report.toStdString();
 }
 
