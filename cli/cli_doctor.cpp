@@ -2,18 +2,25 @@
 
 #include <QString>
 
-#include <algorithm>
+#include <optional>
 
 #include "connection_doctor.h"
 #include "doctor_system.h"
+#include "ipv4.h"
 
-int RunCliDoctor(QTextStream& out) {
-    const std::vector<DoctorSection> sections = RunDoctor(GatherDoctorFacts());
-    out << QString::fromStdString(DoctorReportText(sections));
-    const bool problem = std::any_of(sections.begin(), sections.end(), [](const DoctorSection& s) {
-        return std::any_of(s.findings.begin(), s.findings.end(), [](const DoctorFinding& f) {
-            return f.level == DoctorFinding::Level::Problem;
-        });
-    });
-    return problem ? 1 : 0;
+int RunCliDoctor(const CliOptions& options, QTextStream& out) {
+    DoctorTarget target;
+    if (!options.port.isEmpty()) {
+        target.kind = DoctorTarget::Kind::Serial;
+        target.serialPath = options.port.toStdString();
+    } else if (options.usb) {
+        target.kind = DoctorTarget::Kind::Usb;
+    } else if (const std::optional<Ipv4> station = ParseIpv4(options.udpHost.toStdString())) {
+        target.kind = DoctorTarget::Kind::Ethernet;
+        target.station = *station;
+    }
+    const std::vector<DoctorSection> sections =
+        RunDoctor(GatherDoctorFacts(target, options.localPort), target);
+    out << QString::fromStdString(DoctorTargetText(target) + DoctorReportText(sections));
+    return DoctorFoundProblem(sections) ? 1 : 0;
 }

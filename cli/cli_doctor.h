@@ -2,6 +2,9 @@
 
 #include <QTextStream>
 
-// zr_cli --doctor: the connection doctor's report for this machine. 0 when it found no problem,
-// 1 when it did.
-int RunCliDoctor(QTextStream& out);
+#include "cli_options.h"
+
+// zr_cli --doctor: the connection doctor's report for this machine, judged for the link the
+// options name (--serial PATH, --usb, --udp HOST:PORT), if any. 0 when it found no problem, 1
+// when it did.
+int RunCliDoctor(const CliOptions& options, QTextStream& out);

@@ -115,22 +115,27 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
             parsed.commands << text;
         }
     }
-    if (parsed.help || parsed.doctor) {
+    if (parsed.help) {
         *options = parsed;
         return true;
     }
     const int links =
         (parsed.port.isEmpty() ? 0 : 1) + (parsed.udpHost.isEmpty() ? 0 : 1) + (parsed.usb ? 1 : 0);
-    if (links == 0) {
-        *error = "--serial PATH, --udp HOST:PORT or --usb is required";
-        return false;
-    }
     if (links > 1) {
         *error = "--serial, --udp and --usb exclude each other";
         return false;
     }
     if (hasLocalPort && parsed.udpHost.isEmpty()) {
         *error = "--local-port goes with --udp";
+        return false;
+    }
+    // The doctor checks the link named, if any, and sends nothing.
+    if (parsed.doctor) {
+        *options = parsed;
+        return true;
+    }
+    if (links == 0) {
+        *error = "--serial PATH, --udp HOST:PORT or --usb is required";
         return false;
     }
     // One --model serves the trace and a settings run.
@@ -159,7 +164,7 @@ QString CliUsageText() {
                "       zr_cli --udp HOST:PORT [--local-port N] [--address N] [--timeout S] "
                "COMMAND...\n"
                "       zr_cli --usb [--address N] [--timeout S] COMMAND...\n"
-               "       zr_cli --doctor\n"
+               "       zr_cli --doctor [--serial PATH | --usb | --udp HOST:PORT [--local-port N]]\n"
                "\n"
                "Sends each COMMAND (a station command text such as C10) to one station over a "
                "serial\n"
@@ -186,10 +191,13 @@ QString CliUsageText() {
                "  --model M       3310, 3420, 3480 or 7640: read status replies in the trace (and "
                "the\n"
                "                  model of a settings run, below)\n"
-               "  --doctor        check the serial ports, the USB station, the udev rule, UDP "
-               "port\n"
-               "                  7500 and the IPv4 addresses, and say what to do; exit status 1\n"
-               "                  when it finds a problem\n"
+               "  --doctor        check the serial ports and their lock files, the USB station, "
+               "the\n"
+               "                  udev rule, UDP port 7500 and the IPv4 addresses, and say what "
+               "to do;\n"
+               "                  with --serial, --usb or --udp it judges that link and shows "
+               "the\n"
+               "                  rest as information; exit status 1 when it finds a problem\n"
                "  --help          this text\n"
                "\n"
                "Commands are trimmed and must have 3 to 193 printable ASCII characters.\n"

@@ -6,6 +6,7 @@
 #include "hidapi_backend.h"
 #include "link_failure_text.h"
 #include "serial_connect.h"
+#include "serial_lock.h"
 #include "serial_open.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
@@ -36,7 +37,7 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
     SerialTransport transport(kit, report);
     ConnectSerialTransport(kit, transport);
     if (!OpenSerialLink(kit, options.port, report, report)) {
-        err << "cannot open " << options.port << Qt::endl;
+        err << SerialOpenFailureText(options.port, kit.LastErrorCode()) << Qt::endl;
         return kExitLinkFailed;
     }
     const int status = RunExchanges(transport, TransportKind::Rs232, kit, options, out, err);

@@ -9,6 +9,7 @@
 #include "cli_session.h"
 #include "clock.h"
 #include "serial_connect.h"
+#include "serial_lock.h"
 #include "serial_open.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
@@ -166,7 +167,7 @@ int RunCliSettings(const CliSettingsOptions& options, const QString& port, int a
     SerialTransport transport(kit, report);
     ConnectSerialTransport(kit, transport);
     if (!OpenSerialLink(kit, port, report, report)) {
-        err << "cannot open " << port << Qt::endl;
+        err << SerialOpenFailureText(port, kit.LastErrorCode()) << Qt::endl;
         return kExitLinkFailed;
     }
     int status = kExitOk;

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.doctor) {
-        return RunCliDoctor(out);
+        return RunCliDoctor(options, out);
     }
     if (options.settings.action != CliSettingsOptions::Action::None) {
         return RunCliSettings(options.settings, options.port, options.address, out, err);

@@ -1,8 +1,7 @@
 #include "serial_bus_link.h"
 
-#include <cstring>
-
 #include "serial_connect.h"
+#include "serial_lock.h"
 #include "serial_open.h"
 
 SerialBusLink::SerialBusLink(QString port)
@@ -19,10 +18,7 @@ bool SerialBusLink::Open(QString* error) {
     const auto report = [&settingsError](const QString& text) { settingsError = text; };
     if (!OpenSerialLink(kit_, port_, report, report)) {
         if (error != nullptr) {
-            const int code = kit_.LastErrorCode();
-            *error = QStringLiteral("cannot open %1: %2")
-                         .arg(port_, code > 0 ? QString::fromLocal8Bit(std::strerror(code))
-                                              : QStringLiteral("port refused"));
+            *error = SerialOpenFailureText(port_, kit_.LastErrorCode());
         }
         return false;
     }

@@ -1,4 +1,5 @@
-# Installs the build into a scratch DESTDIR and checks every file is where it belongs.
+# Installs the build into a scratch DESTDIR and checks every file is where it belongs and none
+# lies outside the prefix; then installs it into a scratch prefix as an ordinary user.
 # Arguments: BUILD_DIR, SOURCE_DIR, DEST, PREFIX, BINDIR, DATADIR, UDEV_DIR, PROGRAMS.
 file(REMOVE_RECURSE "${DEST}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DEST} ${CMAKE_COMMAND} --install
@@ -21,10 +22,21 @@ file(GLOB docs RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/docs/*.md" "${SOURCE_DIR}
 foreach(doc README.md ${docs})
   list(APPEND expected "${root}/${DATADIR}/doc/zr-tool/${doc}")
 endforeach()
-if(IS_ABSOLUTE "${UDEV_DIR}")
-  list(APPEND expected "${DEST}${UDEV_DIR}/70-zr-tool-station.rules")
-else()
-  list(APPEND expected "${root}/${UDEV_DIR}/70-zr-tool-station.rules")
+list(APPEND expected "${root}/${UDEV_DIR}/70-zr-tool-station.rules")
+
+# Nothing may land beside the prefix inside the stage (it would go outside the prefix without
+# DESTDIR).
+file(GLOB_RECURSE staged LIST_DIRECTORIES false "${DEST}/*")
+set(outside)
+foreach(file ${staged})
+  string(FIND "${file}" "${root}/" at)
+  if(NOT at EQUAL 0)
+    list(APPEND outside "${file}")
+  endif()
+endforeach()
+if(outside)
+  list(JOIN outside "\n  " text)
+  message(FATAL_ERROR "installed outside the prefix ${PREFIX}:\n  ${text}")
 endif()
 
 set(missing)
@@ -54,3 +66,52 @@ endforeach()
 list(LENGTH expected count)
 message(STATUS "${count} files where they belong")
 file(REMOVE_RECURSE "${DEST}")
+
+# cmake --install --prefix into a folder of the user's own, as a user who may write nowhere else
+# (root runs it as nobody). The install writes its manifest into the build folder, so that one
+# file is made writable for the run.
+set(prefix "${DEST}-prefix")
+file(REMOVE_RECURSE "${prefix}")
+file(MAKE_DIRECTORY "${prefix}")
+set(manifest "${BUILD_DIR}/install_manifest.txt")
+set(as_user)
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(uid STREQUAL "0")
+  find_program(SETPRIV setpriv)
+  if(NOT SETPRIV)
+    message(FATAL_ERROR "setpriv is needed to install as an ordinary user")
+  endif()
+  set(as_user ${SETPRIV} --reuid=nobody --regid=nogroup --clear-groups)
+  file(CHMOD "${prefix}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+       GROUP_WRITE GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+  file(TOUCH "${manifest}")
+  file(CHMOD "${manifest}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ GROUP_WRITE WORLD_READ
+       WORLD_WRITE)
+endif()
+execute_process(COMMAND ${as_user} ${CMAKE_COMMAND} -E env --unset=DESTDIR ${CMAKE_COMMAND}
+                        --install ${BUILD_DIR} --prefix ${prefix}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install --prefix as an ordinary user failed (${result}):\n${output}")
+endif()
+file(STRINGS "${manifest}" installed)
+file(GLOB_RECURSE found LIST_DIRECTORIES false "${prefix}/*")
+list(LENGTH staged expectedCount)
+list(LENGTH installed installedCount)
+list(LENGTH found foundCount)
+if(NOT installedCount EQUAL expectedCount OR NOT foundCount EQUAL expectedCount)
+  message(FATAL_ERROR "the prefix install wrote ${installedCount} files (${foundCount} found "
+                      "under the prefix), the staged one ${expectedCount}")
+endif()
+foreach(file ${installed})
+  string(FIND "${file}" "${prefix}/" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "the prefix install wrote outside ${prefix}: ${file}")
+  endif()
+endforeach()
+if(NOT EXISTS "${prefix}/${UDEV_DIR}/70-zr-tool-station.rules")
+  message(FATAL_ERROR "the udev rule is not under the prefix: ${prefix}/${UDEV_DIR}")
+endif()
+message(STATUS "installed as an ordinary user into ${prefix}, nothing outside it")
+file(REMOVE_RECURSE "${prefix}")
+file(REMOVE "${manifest}")

@@ -9,12 +9,16 @@
 #include "connection_doctor.h"
 #include "doctor_system.h"
 
-ConnectionCheckButton::ConnectionCheckButton(QHBoxLayout* row, QWidget* parent)
-    : QPushButton(QStringLiteral("Check connection"), parent) {
+ConnectionCheckButton::ConnectionCheckButton(QHBoxLayout* row, QWidget* parent, TargetSource target,
+                                             uint16_t udpPort, QStringList lockFolders)
+    : QPushButton(QStringLiteral("Check connection"), parent),
+      target_(std::move(target)),
+      udpPort_(udpPort),
+      lockFolders_(std::move(lockFolders)) {
     setObjectName(QStringLiteral("Check connection"));
     setToolTip(QStringLiteral(
-        "Checks the serial ports, the USB station, the udev rule, UDP port 7500 and the "
-        "network addresses, and says what to do"));
+        "Checks the serial ports and their lock files, the USB station, the udev rule, the UDP "
+        "port and the network addresses for the interface selected, and says what to do"));
     hide();
     row->addWidget(this);
     connect(this, &QPushButton::clicked, this, &ConnectionCheckButton::ShowReport);
@@ -38,7 +42,16 @@ void ConnectionCheckButton::ShowReport() {
         reportWindow_ = dialog;
     }
     auto* text = reportWindow_->findChild<QPlainTextEdit*>(QStringLiteral("report"));
-    text->setPlainText(QString::fromStdString(DoctorReportText(RunDoctor(GatherDoctorFacts()))));
+    text->setPlainText(ReportText());
     reportWindow_->show();
     reportWindow_->raise();
+}
+
+QString ConnectionCheckButton::ReportText() const {
+    const DoctorTarget target = target_ ? target_() : DoctorTarget{};
+    DoctorPlaces places;
+    places.lockFolders = lockFolders_;
+    const std::vector<DoctorSection> sections =
+        RunDoctor(GatherDoctorFacts(target, udpPort_, places), target);
+    return QString::fromStdString(DoctorTargetText(target) + DoctorReportText(sections));
 }

@@ -28,6 +28,7 @@
 #include "recorder.h"
 #include "run_progress_view.h"
 #include "serial_connect.h"
+#include "serial_lock.h"
 #include "serial_open.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
@@ -111,7 +112,9 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
         *prompts_);
     new CSettingsMenu(this, controls_, *core_, *prompts_, *clock_);  // owned by this window
-    connectionCheck_ = new ConnectionCheckButton(controls_.connectionRow, controls_.body);
+    connectionCheck_ = new ConnectionCheckButton(
+        controls_.connectionRow, controls_.body, [this] { return DoctorTargetSelected(); },
+        options_.udpLocalPort, options_.serialLockFolders);
 
     curve_ = new CTemperatureCurve(controls_.curveSlot);
     controls_.curveLayout->addWidget(curve_);
@@ -320,11 +323,47 @@ QString CZR_ToolDlg::SelectedPortPath() const {
     return typed;
 }
 
+DoctorTarget CZR_ToolDlg::DoctorTargetSelected() const {
+    DoctorTarget target;
+    switch (core_->transportKind()) {
+        case TransportKind::Rs232:
+            target.kind = DoctorTarget::Kind::Serial;
+            target.serialPath = SelectedPortPath().toStdString();
+            break;
+        case TransportKind::Usb:
+            target.kind = DoctorTarget::Kind::Usb;
+            break;
+        case TransportKind::Ethernet: {
+            std::array<uint8_t, 4> address{};
+            if (ParseIpv4(controls_.ip->text(), address)) {
+                target.kind = DoctorTarget::Kind::Ethernet;
+                target.station = address;
+            }
+            break;
+        }
+        case TransportKind::EthernetUdp:
+            target.kind = DoctorTarget::Kind::EthernetUdp;
+            break;
+    }
+    return target;
+}
+
 bool CZR_ToolDlg::OpenSerial() {
     const QString path = SelectedPortPath();
     return OpenSerialLink(
         *serialKit_, path, [this](const QString& message) { ReportError(message, __LINE__); },
         [this](const QString& text) { prompts_->Message(text, QStringLiteral("ZR_Tool")); });
+}
+
+void CZR_ToolDlg::ExplainSerialLock() {
+    // A failed open shows nothing, unless a lock file stands in the way: then which one, and
+    // whether its program still runs.
+    const QString path = SelectedPortPath();
+    const QStringList folders = options_.serialLockFolders.isEmpty() ? DefaultSerialLockFolders()
+                                                                     : options_.serialLockFolders;
+    if (FindSerialLock(path, folders)) {
+        core_->SetMessageLine(SerialOpenFailureText(path, serialKit_->LastErrorCode(), folders));
+    }
 }
 
 bool CZR_ToolDlg::OpenEthernet() {
@@ -362,6 +401,7 @@ void CZR_ToolDlg::OnOpenClose() {
                     break;  // refused without touching the port
                 }
                 if (!OpenSerial()) {
+                    ExplainSerialLock();
                     connectionCheck_->Offer();
                     return;  // nothing shown, the connection stays closed
                 }

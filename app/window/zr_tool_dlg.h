@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QPair>
+#include <QStringList>
 
 #include <array>
 #include <chrono>
@@ -17,6 +18,7 @@
 
 class CStationContainer;
 class ConnectionCheckButton;
+struct DoctorTarget;
 class CTemperatureCurve;
 class ConsoleCore;
 class ErrorReport;
@@ -55,6 +57,9 @@ struct ConsoleOptions {
     // USB devices and their arrival and removal; nullptr: hidapi and udev.
     std::shared_ptr<IHidBackend> hidBackend;
     std::shared_ptr<IHidMonitor> hidMonitor;
+    // Where serial lock files are looked for to explain a port that will not open; empty: the
+    // system's lock folders.
+    QStringList serialLockFolders;
 };
 
 // The console: connection controls, the four station containers, the message line, the live
@@ -116,7 +121,11 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     void ConnectControls();
     void SetConnectionControlsEnabled(bool enabled);
     QString SelectedPortPath() const;
+    // The interface selected, for the connection check.
+    DoctorTarget DoctorTargetSelected() const;
     bool OpenSerial();
+    // After a failed serial open: names the lock file that stands in the way, if one does.
+    void ExplainSerialLock();
     bool OpenEthernet();
     void ReportError(const QString& message, int line);
     void OnSaveClicked();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 
 #include "connection_doctor.h"
 
@@ -19,7 +21,7 @@ DoctorFacts HealthyMachine() {
                     {"/dev/hidraw1", 0x9966, 0xAA88, true}};
     facts.udevRulePath = "/usr/lib/udev/rules.d/70-zr-tool-station.rules";
     facts.nameAddresses = {{127, 0, 1, 1}};
-    facts.interfaceAddresses = {{127, 0, 0, 1}, {192, 168, 2, 5}};
+    facts.interfaces = {{"lo", {127, 0, 0, 1}, 8}, {"eth0", {192, 168, 2, 5}, 24}};
     return facts;
 }
 
@@ -34,7 +36,7 @@ bool HasProblem(const DoctorSection& section) {
 
 TEST(ConnectionDoctor, HealthyMachineHasNoProblemAndNamesTheBroadcastAddress) {
     const std::vector<DoctorSection> sections = RunDoctor(HealthyMachine());
-    ASSERT_EQ(sections.size(), 5u);
+    ASSERT_EQ(sections.size(), 6u);
     for (const DoctorSection& section : sections) {
         EXPECT_FALSE(HasProblem(section)) << section.title;
     }
@@ -49,15 +51,40 @@ TEST(ConnectionDoctor, HealthyMachineHasNoProblemAndNamesTheBroadcastAddress) {
 struct Situation {
     const char* name;
     std::function<void(DoctorFacts&)> change;
-    DoctorSection (*check)(const DoctorFacts&);
+    DoctorSection (*check)(const DoctorFacts&, const DoctorTarget&);
     Level level;
     const char* advice;  // part of the finding that must be there
+    DoctorTarget target = {};
+    const char* absent = nullptr;  // text no finding of the section may have
 };
+
+DoctorTarget Ethernet(Ipv4 station) {
+    DoctorTarget target;
+    target.kind = DoctorTarget::Kind::Ethernet;
+    target.station = station;
+    return target;
+}
+
+DoctorTarget Kind(DoctorTarget::Kind kind) {
+    DoctorTarget target;
+    target.kind = kind;
+    return target;
+}
+
+DoctorTarget Serial(const char* path) {
+    DoctorTarget target;
+    target.kind = DoctorTarget::Kind::Serial;
+    target.serialPath = path;
+    return target;
+}
 
 TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
     const Situation situations[] = {
-        {"no ports", [](DoctorFacts& f) { f.serialPorts.clear(); }, &CheckSerialPorts,
-         Level::Problem, "no serial port found: plug in"},
+        {"no ports, no interface named", [](DoctorFacts& f) { f.serialPorts.clear(); },
+         &CheckSerialPorts, Level::Note, "no serial port found: plug in"},
+        {"no ports, the serial link meant", [](DoctorFacts& f) { f.serialPorts.clear(); },
+         &CheckSerialPorts, Level::Problem, "no serial port found: plug in",
+         Kind(DoctorTarget::Kind::Serial)},
         {"port without permission, not in the group",
          [](DoctorFacts& f) {
              f.serialPorts[0].readable = f.serialPorts[0].writable = false;
@@ -81,7 +108,49 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
         {"port in use", [](DoctorFacts& f) { f.serialPorts[0].heldBy = "minicom (process 4242)"; },
          &CheckSerialPorts, Level::Problem,
          "/dev/ttyUSB0: in use by minicom (process 4242); close that program first"},
-        {"station on USB without the rule",
+        {"port held by another user's program, seen by its lock file",
+         [](DoctorFacts& f) {
+             f.serialPorts[0].heldBy =
+                 "zr_gateway (process 4242, user zrgw, by its lock file /run/lock/LCK..ttyUSB0)";
+         },
+         &CheckSerialPorts, Level::Problem,
+         "/dev/ttyUSB0: in use by zr_gateway (process 4242, user zrgw, by its lock file"},
+        {"port whose holder could not be looked for",
+         [](DoctorFacts& f) { f.serialPorts[0].holderUnchecked = true; },
+         &CheckSerialPorts,
+         Level::Note,
+         "/dev/ttyUSB0: you may open it, but could not check who holds it",
+         {},
+         "ok: "},
+        {"port held by this console",
+         [](DoctorFacts& f) { f.serialPorts[0].heldBy = "this console"; }, &CheckSerialPorts,
+         Level::Ok, "/dev/ttyUSB0: held by this console"},
+        {"port asked for that is no device",
+         [](DoctorFacts& f) {
+             f.serialPorts.push_back({"/dev/ttyUSB7", false, false, "", "", false, false});
+         },
+         &CheckSerialPorts, Level::Problem, "/dev/ttyUSB7: no such device", Serial("/dev/ttyUSB7")},
+        {"stale lock file of the port meant",
+         [](DoctorFacts& f) {
+             f.serialLocks = {{"/run/lock/LCK..ttyUSB0",
+                               "lock file /run/lock/LCK..ttyUSB0 was left by zr_gateway (process "
+                               "4242, user zrgw), which is no longer running; remove it: sudo rm "
+                               "/run/lock/LCK..ttyUSB0",
+                               true}};
+         },
+         &CheckSerialLocks, Level::Problem, "which is no longer running; remove it: sudo rm",
+         Serial("/dev/ttyUSB0")},
+        {"lock file of a running program on another port",
+         [](DoctorFacts& f) {
+             f.serialLocks = {{"/run/lock/LCK..ttyS0",
+                               "lock file /run/lock/LCK..ttyS0 belongs to minicom (process 77), "
+                               "which is still running: close that program first",
+                               false}};
+         },
+         &CheckSerialLocks, Level::Note, "belongs to minicom (process 77)", Serial("/dev/ttyUSB0")},
+        {"no lock files", [](DoctorFacts&) {}, &CheckSerialLocks, Level::Ok,
+         "no lock file holds a serial port"},
+        {"station on USB without the rule, from a source checkout",
          [](DoctorFacts& f) {
              f.hidraw[1].openable = false;
              f.udevRulePath.clear();
@@ -89,6 +158,18 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
          &CheckUsbStation, Level::Problem,
          "but you may not open it; install the udev rule: sudo cp "
          "packaging/udev/70-zr-tool-station.rules /etc/udev/rules.d/"},
+        {"rule installed with ZR_Tool under a prefix udev does not read",
+         [](DoctorFacts& f) {
+             f.hidraw[1].openable = false;
+             f.udevRulePath.clear();
+             f.shippedRulePath = "/home/ann/zr/lib/udev/rules.d/70-zr-tool-station.rules";
+         },
+         &CheckUsbStation,
+         Level::Problem,
+         "install the udev rule: sudo cp /home/ann/zr/lib/udev/rules.d/70-zr-tool-station.rules "
+         "/etc/udev/rules.d/",
+         {},
+         "packaging/udev"},
         {"station on USB with the rule, not yet applied",
          [](DoctorFacts& f) { f.hidraw[1].openable = false; }, &CheckUsbStation, Level::Problem,
          "unplug the station and plug it in again"},
@@ -96,28 +177,68 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
          Level::Note, "no station on USB (vendor 9966, product AA88)"},
         {"rule missing", [](DoctorFacts& f) { f.udevRulePath.clear(); }, &CheckUdevRule,
          Level::Note, "70-zr-tool-station.rules is not installed"},
-        {"port 7500 taken",
+        {"port 7500 taken by a program that can be seen",
          [](DoctorFacts& f) {
-             f.udpPortFree = false;
-             f.udpPortError = "Address in use";
+             f.udpPortSockets = {{"bob", "zr_gateway (process 4242, user bob)", false}};
          },
-         &CheckUdpPort, Level::Problem, "port 7500 is taken (Address in use): the ethernet link"},
+         &CheckUdpPort, Level::Problem,
+         "port 7500 is taken by zr_gateway (process 4242, user bob): the ethernet link awaits"},
+        {"port 7500 taken by a program that cannot be seen",
+         [](DoctorFacts& f) {
+             f.udpPortSockets = {{"bob", "", false}};
+         },
+         &CheckUdpPort, Level::Problem,
+         "port 7500 is taken by a program of user bob (could not check which"},
+        {"port 7500 held by this console",
+         [](DoctorFacts& f) {
+             f.udpPortSockets = {{"ann", "zr_tool (process 12, user ann)", true}};
+         },
+         &CheckUdpPort, Level::Ok, "port 7500 is held by this console"},
+        {"UDP table unreadable",
+         [](DoctorFacts& f) { f.udpTableRead = false; },
+         &CheckUdpPort,
+         Level::Note,
+         "could not check whether port 7500 is free",
+         {},
+         "ok: "},
         {"only loopback",
          [](DoctorFacts& f) {
-             f.interfaceAddresses = {{127, 0, 0, 1}};
+             f.interfaces = {{"lo", {127, 0, 0, 1}, 8}};
          },
-         &CheckNetwork, Level::Problem, "no IPv4 address apart from loopback"},
+         &CheckNetwork, Level::Note, "no IPv4 address apart from loopback"},
+        {"only loopback, the ethernet link meant",
+         [](DoctorFacts& f) {
+             f.interfaces = {{"lo", {127, 0, 0, 1}, 8}};
+         },
+         &CheckNetwork, Level::Problem, "no IPv4 address apart from loopback",
+         Ethernet({192, 168, 2, 11})},
         {"host name resolves to the network address",
          [](DoctorFacts& f) {
              f.nameAddresses = {{10, 0, 0, 7}};
          },
          &CheckNetwork, Level::Ok, "broadcasts go to 10.0.0.255 (from 10.0.0.7)"},
+        {"station on this computer's subnet", [](DoctorFacts&) {}, &CheckNetwork, Level::Ok,
+         "the station 192.168.2.11 is on the subnet of eth0 (192.168.2.5/24)",
+         Ethernet({192, 168, 2, 11})},
+        {"station on a wider subnet",
+         [](DoctorFacts& f) {
+             f.interfaces[1] = {"enp3s0", {10, 4, 0, 2}, 16};
+         },
+         &CheckNetwork, Level::Ok, "the station 10.4.7.9 is on the subnet of enp3s0 (10.4.0.2/16)",
+         Ethernet({10, 4, 7, 9})},
+        {"station off every subnet", [](DoctorFacts&) {}, &CheckNetwork, Level::Problem,
+         "the station 10.1.1.9 is on no subnet of this computer (eth0 192.168.2.5/24): its "
+         "requests would go to a router, not to the station. Connect this computer to the "
+         "station's network and give it a free address there (for example: sudo ip addr add "
+         "<free address in 10.1.1.0/24> dev eth0), or give the station an address on this "
+         "computer's subnet",
+         Ethernet({10, 1, 1, 9})},
     };
     for (const Situation& situation : situations) {
         SCOPED_TRACE(situation.name);
         DoctorFacts facts = HealthyMachine();
         situation.change(facts);
-        const DoctorSection section = situation.check(facts);
+        const DoctorSection section = situation.check(facts, situation.target);
         bool found = false;
         for (const DoctorFinding& finding : section.findings) {
             if (finding.text.find(situation.advice) != std::string::npos) {
@@ -129,14 +250,65 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
         if (situation.level != Level::Problem) {
             EXPECT_FALSE(HasProblem(section)) << DoctorReportText({section});
         }
+        if (situation.absent != nullptr) {
+            EXPECT_EQ(DoctorReportText({section}).find(situation.absent), std::string::npos)
+                << DoctorReportText({section});
+        }
     }
 }
 
 TEST(ConnectionDoctor, ReportMarksProblems) {
     DoctorFacts facts = HealthyMachine();
-    facts.udpPortFree = false;
+    facts.udpPortSockets = {{"bob", "", false}};
     const std::string report = DoctorReportText({CheckUdpPort(facts)});
     EXPECT_EQ(report.rfind("UDP port\n  PROBLEM: port 7500 is taken", 0), 0u) << report;
 }
+
+// A bench with one working interface and nothing else: the interface meant decides, the others
+// are information; with none named, what is missing is no problem but a fault still is.
+struct Judgement {
+    const char* name;
+    DoctorTarget target;
+    std::vector<std::string> problemSections;
+};
+
+void PrintTo(const Judgement& j, std::ostream* os) {
+    *os << j.name;
+}
+
+class ConnectionDoctorJudgement : public ::testing::TestWithParam<Judgement> {};
+
+TEST_P(ConnectionDoctorJudgement, OnlyTheInterfaceMeantHasProblems) {
+    DoctorFacts facts = HealthyMachine();
+    facts.serialPorts = {{"/dev/ttyS0", false, false, "dialout", "", false, true}};
+    facts.sessionGroups = facts.accountGroups = {"ann"};
+    facts.hidraw.pop_back();  // no station on USB
+    facts.interfaces = {{"lo", {127, 0, 0, 1}, 8}};
+    const std::vector<DoctorSection> sections = RunDoctor(facts, GetParam().target);
+    std::vector<std::string> problems;
+    for (const DoctorSection& section : sections) {
+        if (HasProblem(section)) {
+            problems.push_back(section.title);
+        }
+    }
+    EXPECT_EQ(problems, GetParam().problemSections) << DoctorReportText(sections);
+    EXPECT_EQ(DoctorFoundProblem(sections), !GetParam().problemSections.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Benches, ConnectionDoctorJudgement,
+    ::testing::Values(
+        Judgement{"no interface named: the port nobody may open", {}, {"Serial ports"}},
+        Judgement{"USB meant", Kind(DoctorTarget::Kind::Usb), {"USB station"}},
+        Judgement{"serial meant", Serial("/dev/ttyS0"), {"Serial ports"}},
+        Judgement{"ethernet meant", Ethernet({192, 168, 2, 11}), {"Network"}},
+        Judgement{"broadcasts meant", Kind(DoctorTarget::Kind::EthernetUdp), {"Network"}}),
+    [](const ::testing::TestParamInfo<Judgement>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.name)) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 }  // namespace

@@ -62,6 +62,7 @@ ConsoleRig::ConsoleRig(int modelNumber, std::vector<int> addresses)
     options.moduleFolder = dir_.path();
     options.logFolder = dir_.path();
     options.recordFolder = dir_.path();
+    options.serialLockFolders = {dir_.filePath(QStringLiteral("lock"))};
     options.extraPorts = {
         {QStringLiteral("simulated"), QString::fromStdString(server_->SlavePath())}};
     options.rangeStepPause = std::chrono::milliseconds(5);

@@ -1,0 +1,155 @@
+// The doctor's look at the machine over a scratch folder standing in for /proc, and over the
+// real /proc for a socket this process holds.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QUdpSocket>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "doctor_system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Me() {
+    return getpwuid(getuid())->pw_name;
+}
+
+std::string Self() {
+    return std::to_string(getpid());
+}
+
+class FakeProc : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("zr_doctor_proc_" + Self() + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "net");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void Write(const fs::path& relative, const std::string& text) {
+        fs::create_directories((root / relative).parent_path());
+        std::ofstream(root / relative) << text;
+    }
+    // A process with one open file: its link and its name.
+    void Process(const std::string& pid, const std::string& name, const std::string& fd,
+                 const std::string& target) {
+        fs::create_directories(root / pid / "fd");
+        Write(fs::path(pid) / "comm", name + "\n");
+        fs::create_symlink(target, root / pid / "fd" / fd);
+    }
+    // A process whose open files cannot be listed, as another user's.
+    void HiddenProcess(const std::string& pid) { Write(fs::path(pid) / "fd", "not a folder"); }
+
+    fs::path root;
+};
+
+constexpr const char* kUdpHeading =
+    "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
+    "timeout inode ref pointer drops\n";
+
+TEST_F(FakeProc, UdpPortHoldersComeFromBothTablesWithTheirProcesses) {
+    // 0x1D4C is 7500. Port 7501 and the IPv6 loopback do not collide with the console's bind.
+    Write("net/udp",
+          std::string(kUdpHeading) +
+              "  1: 00000000:1D4C 00000000:0000 07 00000000:00000000 00:00000000 00000000     0 "
+              "       0 111 2 0000000000000000 0\n"
+              "  2: 0100007F:1D4D 00000000:0000 07 00000000:00000000 00:00000000 00000000     0 "
+              "       0 222 2 0000000000000000 0\n"
+              "  3: 0100007F:1D4C 00000000:0000 07 00000000:00000000 00:00000000 00000000     0 "
+              "       0 555 2 0000000000000000 0\n"
+              "  garbage line\n");
+    Write("net/udp6",
+          std::string(kUdpHeading) +
+              "  4: 00000000000000000000000000000000:1D4C 00000000000000000000000000000000:0000 "
+              "07 00000000:00000000 00:00000000 00000000     0        0 333 2 0 0\n"
+              "  5: 00000000000000000000000001000000:1D4C 00000000000000000000000000000000:0000 "
+              "07 00000000:00000000 00:00000000 00000000     0        0 444 2 0 0\n");
+    Process(Self(), "test_doctor", "3", "socket:[111]");
+    Process("4242", "zr_gateway", "5", "socket:[333]");
+    Process("4243", "zr_sim", "5", "socket:[222]");
+    HiddenProcess("4343");  // holds 555, unseen
+
+    bool tableRead = false;
+    const std::vector<UdpSocketFacts> sockets = UdpPortSockets(7500, root.string(), &tableRead);
+    EXPECT_TRUE(tableRead);
+    ASSERT_EQ(sockets.size(), 3u);
+    EXPECT_TRUE(sockets[0].thisProcess);
+    EXPECT_EQ(sockets[0].user, "root");
+    EXPECT_EQ(sockets[1].process, "");
+    EXPECT_FALSE(sockets[1].thisProcess);
+    EXPECT_EQ(sockets[2].process, "zr_gateway (process 4242, user " + Me() + ")");
+    EXPECT_FALSE(sockets[2].thisProcess);
+
+    EXPECT_TRUE(UdpPortSockets(7502, root.string(), &tableRead).empty());
+    EXPECT_TRUE(tableRead);
+}
+
+TEST_F(FakeProc, WithoutTablesThePortIsNotCalledFree) {
+    bool tableRead = true;
+    EXPECT_TRUE(UdpPortSockets(7500, (root / "nowhere").string(), &tableRead).empty());
+    EXPECT_FALSE(tableRead);
+}
+
+TEST_F(FakeProc, DeviceHolderIsNamedOrSaidToBeUnchecked) {
+    const fs::path device = root / "ttyFAKE0";
+    Write("ttyFAKE0", "");
+    Write("ttyFAKE1", "");
+
+    bool unchecked = true;
+    EXPECT_EQ(HolderOfDevice(device.string(), root.string(), &unchecked), "");
+    EXPECT_FALSE(unchecked) << "every process looked into";
+
+    HiddenProcess("4343");
+    EXPECT_EQ(HolderOfDevice(device.string(), root.string(), &unchecked), "");
+    EXPECT_TRUE(unchecked) << "another user's process could hold it";
+
+    Process("4242", "minicom", "3", device.string());
+    EXPECT_EQ(HolderOfDevice(device.string(), root.string(), &unchecked),
+              "minicom (process 4242, user " + Me() + ")");
+    EXPECT_FALSE(unchecked);
+
+    Process(Self(), "test_doctor", "4", (root / "ttyFAKE1").string());
+    EXPECT_EQ(HolderOfDevice((root / "ttyFAKE1").string(), root.string(), &unchecked),
+              "this console");
+}
+
+TEST_F(FakeProc, RuleShippedUnderTheProgramsPrefixIsFound) {
+    fs::create_directories(root / "bin");
+    EXPECT_EQ(ShippedRulePath((root / "bin").string()), "");
+    Write("lib/udev/rules.d/70-zr-tool-station.rules", "# rule\n");
+    EXPECT_EQ(ShippedRulePath((root / "bin").string()),
+              (root / "lib/udev/rules.d/70-zr-tool-station.rules").string());
+    EXPECT_EQ(ShippedRulePath(""), "");
+}
+
+// The doctor looks without taking the port: a socket this process holds is "this console".
+TEST(DoctorSystem, PortHeldByThisProcessIsSeenInTheKernelsTable) {
+    QUdpSocket held;
+    ASSERT_TRUE(held.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+    const uint16_t port = held.localPort();
+
+    const DoctorFacts facts = GatherDoctorFacts({}, port);
+    EXPECT_TRUE(facts.udpTableRead);
+    ASSERT_EQ(facts.udpPortSockets.size(), 1u);
+    EXPECT_TRUE(facts.udpPortSockets[0].thisProcess);
+    EXPECT_EQ(facts.udpPortSockets[0].user, Me());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
