@@ -165,8 +165,9 @@ void CRi7640_GraSetDlg::FocusRefused(const CommandOutcome& refusal) const {
 
 void CRi7640_GraSetDlg::UpdateFromStation() {
     const EditorGrid g = EditorGridOf(State().record);
-    if (g.selectIndex >= 0 && g.selectIndex < number_->count()) {
-        number_->setCurrentIndex(g.selectIndex);
+    if (g.selectIndex >= 0) {
+        // A number the list does not hold leaves no entry selected: Write and Delete stop.
+        number_->setCurrentIndex(g.selectIndex < number_->count() ? g.selectIndex : -1);
     }
     count_->setText(g.pointCount);
     SetValueText(*total_, g.totalTime);

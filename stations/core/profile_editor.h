@@ -13,10 +13,10 @@ struct StationRecord;
 
 // What the profile editor shows of the station record.
 struct EditorGrid {
-    int selectIndex = -1;                // list entry to select; -1 leaves the list alone
-    QString pointCount;                  // "%d"
-    QString totalTime;                   // "%03d S"
-    QString tempeTitle;                  // "Tempe C" or "Tempe F"
+    int selectIndex = -1;  // list entry to select, maybe beyond the list; -1 leaves it alone
+    QString pointCount;    // "%d"
+    QString totalTime;     // "%03d S"
+    QString tempeTitle;    // "Tempe C" or "Tempe F"
     std::array<ProfileRowText, 9> rows;  // "%03d", "%02d", "%03d"
 };
 EditorGrid EditorGridOf(const StationRecord& record);

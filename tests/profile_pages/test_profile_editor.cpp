@@ -144,6 +144,23 @@ TEST_F(ProfileEditor, ProfileReplyFillsTheGridAndSelectsItsNumber) {
     EXPECT_EQ(TextOf("label_Tempe"), "Tempe F");
 }
 
+TEST_F(ProfileEditor, AProfileBeyondTheListLeavesNoEntryToWriteOrDelete) {
+    Feed(ProfileReply(5, {{60, 150, 50}}));
+    Feed(ProfileReply(30, {{90, 250, 70}}));
+    EXPECT_EQ(Find<QComboBox>(kList)->currentIndex(), -1);
+    EXPECT_EQ(TextOf(Edit(1, "Tempe")), "250");
+    console_.Clear();
+
+    Click("button_Write");
+    Click("button_Delete");
+    Click("button_Read");
+
+    EXPECT_EQ(Asked(),
+              (QStringList{"question:write profile?:warning", "question:delete profile?:warning"}));
+    EXPECT_TRUE(console_.sent.isEmpty()) << console_.sent.join(u' ').toStdString();
+    EXPECT_EQ(Record().profileTemp[0], 250);
+}
+
 // An input the checks refuse, for Write (after its question) and Preview.
 struct Refusal {
     const char* name;

@@ -293,7 +293,7 @@ struct DisplayCase {
     const char* name;
     int profileNumber;
     int profileChanged;
-    int selectedAfter;  // list position
+    int selectedAfter;  // list position; -1 no entry
     int changedAfter;
 };
 
@@ -325,7 +325,21 @@ INSTANTIATE_TEST_SUITE_P(Records, RunnerDisplay,
                          ::testing::Values(DisplayCase{"Changed", 9, 1, 8, 0},
                                            DisplayCase{"Unchanged", 9, 0, 1, 0},
                                            DisplayCase{"NoProfile", 0, 1, 1, 1},
-                                           DisplayCase{"BeyondTheList", 30, 1, 1, 0}),
+                                           // The list holds no entry 30: none stays selected.
+                                           DisplayCase{"BeyondTheList", 30, 1, -1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileRunner, AProfileBeyondTheListLeavesNoEntrySoRunReadsNoProfile) {
+    Find<QComboBox>(kList)->setCurrentIndex(4);
+    Feed(ProfileReply(30, {{60, 150, 50}}));
+    EXPECT_EQ(Find<QComboBox>(kList)->currentIndex(), -1);
+    EXPECT_EQ(TextOf("value_Profile_NO"), "30");
+    console_.Clear();
+
+    // Run without a chosen profile: the hot air alone, no profile read behind it.
+    Click("button_Run");
+    EXPECT_EQ(SentWhileAnswering(), (QStringList{"C23"}));
+    EXPECT_EQ(State().sequenceIndex, -1);
+}
 
 }  // namespace
