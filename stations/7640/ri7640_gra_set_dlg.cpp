@@ -158,9 +158,17 @@ QWidget* CRi7640_GraSetDlg::FieldOf(InputField field, int index) const {
     }
 }
 
-void CRi7640_GraSetDlg::FocusRefused(const CommandOutcome& refusal) const {
-    ApplyOutcome(Console(), refusal,
-                 [this](InputField field, int index) { return FieldOf(field, index); });
+int CRi7640_GraSetDlg::FocusRefused(const CommandOutcome& refusal) const {
+    return ApplyOutcome(Console(), refusal,
+                        [this](InputField field, int index) { return FieldOf(field, index); });
+}
+
+void CRi7640_GraSetDlg::Send(const ProfileWriteRequest& request) {
+    // Sends, or shows the refusal and moves the focus. The record keeps the station's profile
+    // until the station accepts this one.
+    if (FocusRefused(request.outcome) == 0) {
+        State().profileWrite = request.written;
+    }
 }
 
 void CRi7640_GraSetDlg::UpdateFromStation() {
@@ -193,8 +201,7 @@ void CRi7640_GraSetDlg::OnWrite() {
     if (!n) {
         return;
     }
-    // Sends, or shows the refusal and moves the focus.
-    FocusRefused(WriteProfileFromGrid(State().record, *n, count_->text(), RowTexts()));
+    Send(ProfileWriteFromGrid(State().record.unit, *n, count_->text(), RowTexts()));
 }
 
 void CRi7640_GraSetDlg::OnDelete() {
@@ -205,7 +212,7 @@ void CRi7640_GraSetDlg::OnDelete() {
     if (!n) {
         return;
     }
-    Console().SubmitCommand(DeleteProfileInRecord(State().record, *n), kReplyTimeoutSeconds);
+    Send(ProfileDeleteRequest(*n));
 }
 
 void CRi7640_GraSetDlg::OnPreview() {
