@@ -13,6 +13,15 @@ class CRi7640_Dlg : public CStationContainer {
     void OnPageProfile();
     void OnPageProfileSet();
 
+    // A profile write or delete that the station refuses, or that gets no answer, leaves the
+    // record as the station last reported it, and the editor shows that again.
+    int OnCommandReply(const uint8_t* bytes, int length) override;
+    void OnLinkLost() override;
+    void OnReplyError() override;
+
   protected:
     bool RepollWhenBusy(StationPage pressed) const override;
+
+  private:
+    void ShowStationsProfile();
 };

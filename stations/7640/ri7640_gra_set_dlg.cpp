@@ -158,15 +158,24 @@ QWidget* CRi7640_GraSetDlg::FieldOf(InputField field, int index) const {
     }
 }
 
-void CRi7640_GraSetDlg::FocusRefused(const CommandOutcome& refusal) const {
-    ApplyOutcome(Console(), refusal,
-                 [this](InputField field, int index) { return FieldOf(field, index); });
+int CRi7640_GraSetDlg::FocusRefused(const CommandOutcome& refusal) const {
+    return ApplyOutcome(Console(), refusal,
+                        [this](InputField field, int index) { return FieldOf(field, index); });
+}
+
+void CRi7640_GraSetDlg::Send(const ProfileWriteRequest& request) {
+    // Sends, or shows the refusal and moves the focus. The record keeps the station's profile
+    // until the station accepts this one.
+    if (FocusRefused(request.outcome) == 0) {
+        State().profileWrite = request.written;
+    }
 }
 
 void CRi7640_GraSetDlg::UpdateFromStation() {
     const EditorGrid g = EditorGridOf(State().record);
-    if (g.selectIndex >= 0 && g.selectIndex < number_->count()) {
-        number_->setCurrentIndex(g.selectIndex);
+    if (g.selectIndex >= 0) {
+        // A number the list does not hold leaves no entry selected: Write and Delete stop.
+        number_->setCurrentIndex(g.selectIndex < number_->count() ? g.selectIndex : -1);
     }
     count_->setText(g.pointCount);
     SetValueText(*total_, g.totalTime);
@@ -192,8 +201,7 @@ void CRi7640_GraSetDlg::OnWrite() {
     if (!n) {
         return;
     }
-    // Sends, or shows the refusal and moves the focus.
-    FocusRefused(WriteProfileFromGrid(State().record, *n, count_->text(), RowTexts()));
+    Send(ProfileWriteFromGrid(State().record.unit, *n, count_->text(), RowTexts()));
 }
 
 void CRi7640_GraSetDlg::OnDelete() {
@@ -204,7 +212,7 @@ void CRi7640_GraSetDlg::OnDelete() {
     if (!n) {
         return;
     }
-    Console().SubmitCommand(DeleteProfileInRecord(State().record, *n), kReplyTimeoutSeconds);
+    Send(ProfileDeleteRequest(*n));
 }
 
 void CRi7640_GraSetDlg::OnPreview() {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "command_set.h"
+#include "profile_editor.h"
 #include "station_page.h"
 
 class QComboBox;
@@ -43,7 +44,9 @@ class CRi7640_GraSetDlg : public CStationPage {
     std::optional<int> Selected() const;
     std::array<ProfileRowText, 9> RowTexts() const;
     QWidget* FieldOf(InputField field, int index) const;
-    void FocusRefused(const CommandOutcome& refusal) const;
+    // The submit result, or 1 when the outcome sends nothing.
+    int FocusRefused(const CommandOutcome& refusal) const;
+    void Send(const ProfileWriteRequest& request);
 
     QLabel* numberLabel_ = nullptr;
     QComboBox* number_ = nullptr;

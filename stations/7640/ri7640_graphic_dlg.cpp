@@ -125,8 +125,9 @@ void CRi7640_GraphicDlg::OnStop() {
 void CRi7640_GraphicDlg::UpdateFromStation() {
     const RunnerDisplay d = TakeRunnerDisplay(State().record);
     SetValueText(*numberText_, d.profileNumber);
-    if (d.selectIndex >= 0 && d.selectIndex < number_->count()) {
-        number_->setCurrentIndex(d.selectIndex);
+    if (d.selectIndex >= 0) {
+        // A number the list does not hold leaves no entry selected: Run reads no profile.
+        number_->setCurrentIndex(d.selectIndex < number_->count() ? d.selectIndex : -1);
     }
     SetValueText(*tempe_, d.temperature);
     SetValueText(*air_, d.air);

@@ -102,6 +102,11 @@ void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleSer
                 DecodeProfileData(state, reply, console, curve);
             }
             return;
+        case 'E':
+            if (sub == '1') {
+                AcceptProfileWrite(state);
+            }
+            return;
         case 'F':
             if (sub == '1') {
                 console.ShowMessage(QStringLiteral("save system parameter success"), kSeconds);

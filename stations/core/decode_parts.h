@@ -26,3 +26,5 @@ void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleSer
 void DecodeProfileData(StationState& state, const ReplyReader& reply, IConsoleServices& console,
                        CurveCalls& curve);
 void DecodeRunProgress(StationState& state, const ReplyReader& reply, CurveCalls& curve);
+// "E1": the station stored the profile write or delete the state awaits.
+void AcceptProfileWrite(StationState& state);

@@ -141,3 +141,17 @@ void DecodeRunProgress(StationState& state, const ReplyReader& reply, CurveCalls
                      static_cast<unsigned>(r.runSampleCount), 0);
     curve.Invalidate();
 }
+
+void AcceptProfileWrite(StationState& state) {
+    if (!state.profileWrite) {
+        return;
+    }
+    const ProfileWrite& w = *state.profileWrite;
+    StationRecord& r = state.record;
+    r.profileTime = w.time;
+    r.profileTemp = w.temp;
+    r.profileAir = w.air;
+    r.profilePointCount = w.pointCount;
+    r.profileTotalTime = w.totalTime;
+    state.profileWrite.reset();
+}

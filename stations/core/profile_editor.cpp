@@ -32,29 +32,31 @@ EditorGrid EditorGridOf(const StationRecord& r) {
     return g;
 }
 
-CommandOutcome WriteProfileFromGrid(StationRecord& r, int number, const QString& count,
-                                    const std::array<ProfileRowText, 9>& rows) {
-    const ProfileCheck check = CheckProfile(r.unit, count, rows, ProfileUse::Write);
+ProfileWriteRequest ProfileWriteFromGrid(int unit, int number, const QString& count,
+                                         const std::array<ProfileRowText, 9>& rows) {
+    ProfileWriteRequest request;
+    const ProfileCheck check = CheckProfile(unit, count, rows, ProfileUse::Write);
     if (!check.Ok()) {
-        return check.refusal;
+        request.outcome = check.refusal;
+        return request;
     }
     for (size_t k = 0; k < check.points.size(); ++k) {
-        r.profileTime[k] = check.points[k].time;
-        r.profileTemp[k] = check.points[k].temperature;
-        r.profileAir[k] = check.points[k].air;
+        request.written.time[k] = check.points[k].time;
+        request.written.temp[k] = check.points[k].temperature;
+        request.written.air[k] = check.points[k].air;
     }
-    r.profilePointCount = check.count;
-    r.profileTotalTime = check.totalTime;
-    return CommandOutcome::Send(ProfileWriteCommand(number, check));
+    request.written.pointCount = check.count;
+    request.written.totalTime = check.totalTime;
+    request.outcome = CommandOutcome::Send(ProfileWriteCommand(number, check));
+    return request;
 }
 
-QString DeleteProfileInRecord(StationRecord& r, int number) {
-    r.profileTime.fill(0);
-    r.profileTemp.fill(0);
-    r.profileAir.fill(0);
-    r.profilePointCount = 0;
-    r.profileTotalTime = 0;
-    return ProfileDeleteCommand(number);
+ProfileWriteRequest ProfileDeleteRequest(int number) {
+    return {CommandOutcome::Send(ProfileDeleteCommand(number)), ProfileWrite{}};
+}
+
+bool RefusesProfileWrite(std::span<const uint8_t> reply) {
+    return reply.size() >= 4 && reply[1] == 'N' && reply[2] == 'E' && reply[3] == '1';
 }
 
 PreviewOutcome PreviewProfile(std::optional<int> selected, int unit, const QString& count,

@@ -27,7 +27,7 @@ void StopRunnerProfile(StationState& state, IConsoleServices& console);
 // station's profile.
 struct RunnerDisplay {
     QString profileNumber;
-    int selectIndex = -1;  // list entry to select; -1 leaves the list alone
+    int selectIndex = -1;  // list entry to select, maybe beyond the list; -1 leaves it alone
     QString temperature;
     QString air;
     QString totalTime;

@@ -3,8 +3,18 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 #include "station_record.h"
+
+// 7640: a profile as a write or delete sent it, held until the station answers.
+struct ProfileWrite {
+    int pointCount = 0;
+    int totalTime = 0;
+    std::array<int, 9> time{};
+    std::array<int, 9> temp{};
+    std::array<int, 9> air{};
+};
 
 // What one station container keeps across replies: the decoded record and the pending read
 // sequence. The container owns it; decoding and the pages read and write it.
@@ -23,6 +33,8 @@ struct StationState {
     int shownPage = -1;
     int redrawGridAtEnd = 0;
     int lastProfile = 0;  // 7640: number of the profile last drawn
+    // 7640: the record takes it on the station's positive reply, and only then.
+    std::optional<ProfileWrite> profileWrite;
 
     // Per-container memories: the last unit seen (-1: none yet), the tool presence per channel
     // of the operation page (-1 at start), the last accepted run time of a profile run.

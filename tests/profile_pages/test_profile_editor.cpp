@@ -144,6 +144,23 @@ TEST_F(ProfileEditor, ProfileReplyFillsTheGridAndSelectsItsNumber) {
     EXPECT_EQ(TextOf("label_Tempe"), "Tempe F");
 }
 
+TEST_F(ProfileEditor, AProfileBeyondTheListLeavesNoEntryToWriteOrDelete) {
+    Feed(ProfileReply(5, {{60, 150, 50}}));
+    Feed(ProfileReply(30, {{90, 250, 70}}));
+    EXPECT_EQ(Find<QComboBox>(kList)->currentIndex(), -1);
+    EXPECT_EQ(TextOf(Edit(1, "Tempe")), "250");
+    console_.Clear();
+
+    Click("button_Write");
+    Click("button_Delete");
+    Click("button_Read");
+
+    EXPECT_EQ(Asked(),
+              (QStringList{"question:write profile?:warning", "question:delete profile?:warning"}));
+    EXPECT_TRUE(console_.sent.isEmpty()) << console_.sent.join(u' ').toStdString();
+    EXPECT_EQ(Record().profileTemp[0], 250);
+}
+
 // An input the checks refuse, for Write (after its question) and Preview.
 struct Refusal {
     const char* name;
@@ -281,9 +298,9 @@ void PrintTo(const Accepted& c, std::ostream* os) {
 
 class ProfileEditorWrites : public ProfileEditor, public ::testing::WithParamInterface<Accepted> {};
 
-TEST_P(ProfileEditorWrites, StoresTheRecordAtOnceAndSendsTheWrite) {
+TEST_P(ProfileEditorWrites, SendsTheWriteAndStoresItWhenTheStationAccepts) {
     const Accepted& c = GetParam();
-    Feed(Positive("99", {}, c.flagsB));
+    Feed(ProfileReply(c.number, {{40, 120, 30}}, c.flagsB));
     FillGrid(QString::fromLatin1(c.count), {});
     for (size_t k = 0; k < c.points.size(); ++k) {
         const int row = static_cast<int>(k) + 1;
@@ -300,6 +317,12 @@ TEST_P(ProfileEditorWrites, StoresTheRecordAtOnceAndSendsTheWrite) {
     EXPECT_EQ(c.command.size(), 78);
     EXPECT_EQ(console_.timeouts, std::vector<int>{1});
     EXPECT_EQ(Asked(), QStringList{"question:write profile?:warning"});
+    // Until the station answers, the record holds what it last reported.
+    EXPECT_EQ(Record().profilePointCount, 1);
+    EXPECT_EQ(Record().profileTotalTime, 40);
+    EXPECT_EQ(Record().profileTemp[0], 120);
+
+    Feed(Positive("E1"));
     const int n = static_cast<int>(c.points.size());
     EXPECT_EQ(Record().profilePointCount, n);
     EXPECT_EQ(Record().profileTotalTime, c.total);
@@ -310,7 +333,6 @@ TEST_P(ProfileEditorWrites, StoresTheRecordAtOnceAndSendsTheWrite) {
         EXPECT_EQ(Record().profileAir[k], want.air) << k;
     }
     // The reply's refresh shows what was written.
-    Feed(Positive("E1"));
     EXPECT_EQ(TextOf(kCount), QString::number(n));
     EXPECT_EQ(TextOf("value_TotalTime"), QString::asprintf("%03d S", c.total));
 }
@@ -376,7 +398,7 @@ TEST_F(ProfileEditor, CancelledWriteAndDeleteSendNothing) {
     EXPECT_EQ(Record().profilePointCount, 4);
 }
 
-TEST_F(ProfileEditor, DeleteEmptiesTheRecordAndTheGridAfterTheReply) {
+TEST_F(ProfileEditor, DeleteEmptiesTheRecordAndTheGridWhenTheStationAccepts) {
     Feed(ProfileReply(3, {{60, 150, 50}, {120, 230, 60}}));
     ASSERT_EQ(Find<QComboBox>(kList)->currentIndex(), 2);
     console_.Clear();
@@ -385,10 +407,15 @@ TEST_F(ProfileEditor, DeleteEmptiesTheRecordAndTheGridAfterTheReply) {
 
     EXPECT_EQ(Asked(), QStringList{"question:delete profile?:warning"});
     EXPECT_EQ(console_.sent, QStringList{"CE1030" + QString(72, u'0')});
+    EXPECT_EQ(console_.timeouts, std::vector<int>{1});
+    EXPECT_EQ(Record().profilePointCount, 2) << "nothing is known before the reply";
+    EXPECT_EQ(Record().profileTemp[1], 230);
+
+    Feed(Positive("E1"));
     EXPECT_EQ(Record().profilePointCount, 0);
     EXPECT_EQ(Record().profileTotalTime, 0);
     EXPECT_EQ(Record().profileTemp[1], 0);
-    Feed(Positive("E1"));
+    EXPECT_EQ(Record().profileAir[0], 0);
     EXPECT_EQ(TextOf(kCount), "0");
     EXPECT_EQ(TextOf("value_TotalTime"), "000 S");
     for (int row = 1; row <= 9; ++row) {
@@ -397,6 +424,121 @@ TEST_F(ProfileEditor, DeleteEmptiesTheRecordAndTheGridAfterTheReply) {
         EXPECT_EQ(TextOf(Edit(row, "Time")), "000");
     }
 }
+
+TEST_F(ProfileEditor, RowsAfterTotalPointAreNeitherCheckedNorSentAndBecomeZeros) {
+    Feed(ProfileReply(4, {{10, 150, 50}}));
+    // Rows 3 and 9 hold values the checks would refuse; TotalPoint says 2.
+    FillGrid("2", {{60, 150, 50}, {120, 230, 60}, {901, 999, 5}});
+    Type(Edit(9, "Tempe"), "300");
+    Type(Edit(9, "Air"), "70");
+    Type(Edit(9, "Time"), "100");
+    console_.Clear();
+
+    Click("button_Write");
+    ASSERT_EQ(console_.sent, QStringList{"CE1042"
+                                         "06015050"
+                                         "12023060" +
+                                         Zeros(7)});
+    EXPECT_EQ(Asked(), QStringList{"question:write profile?:warning"});
+
+    Feed(Positive("E1"));
+    EXPECT_EQ(Record().profileTotalTime, 180);
+    for (int row = 3; row <= 9; ++row) {
+        const auto k = static_cast<size_t>(row - 1);
+        EXPECT_EQ(Record().profileTime[k], 0) << row;
+        EXPECT_EQ(Record().profileTemp[k], 0) << row;
+        EXPECT_EQ(Record().profileAir[k], 0) << row;
+        EXPECT_EQ(TextOf(Edit(row, "Tempe")), "000") << row;
+        EXPECT_EQ(TextOf(Edit(row, "Air")), "00") << row;
+        EXPECT_EQ(TextOf(Edit(row, "Time")), "000") << row;
+    }
+}
+
+// A write or delete the station does not store, and what the page shows afterwards.
+enum class Ending { Refused, TimedOut, ReplyError, PortClosed };
+
+struct Unstored {
+    const char* name;
+    bool remove;  // Delete, else Write
+    Ending ending;
+    std::vector<ProfileConsole::Notice> notices;
+    bool gridShowsStation;   // else the grid keeps what was typed
+    bool laterAcceptStores;  // a positive reply after it still stores the write
+};
+
+void PrintTo(const Unstored& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProfileEditorUnstored : public ProfileEditor, public ::testing::WithParamInterface<Unstored> {
+  protected:
+    void End(Ending ending) {
+        switch (ending) {
+            case Ending::Refused:
+                Feed({0x01, 'N', 'E', '1', '0', '4'});
+                break;
+            case Ending::TimedOut:  // the console then closes the connection
+                container_->OnLinkLost();
+                container_->OnPortStateChanged(0);
+                break;
+            case Ending::ReplyError:
+                container_->OnReplyError();
+                break;
+            case Ending::PortClosed:
+                break;
+        }
+    }
+};
+
+TEST_P(ProfileEditorUnstored, TheRecordKeepsTheStationsProfile) {
+    const Unstored& c = GetParam();
+    Feed(ProfileReply(6, {{60, 150, 50}, {120, 230, 60}}));
+    FillGrid("1", {{30, 300, 80}});
+    console_.open = c.ending != Ending::PortClosed;
+    console_.Clear();
+
+    Click(c.remove ? "button_Delete" : "button_Write");
+    ASSERT_EQ(console_.sent.size(), 1);
+    End(c.ending);
+
+    EXPECT_EQ(console_.notices, c.notices);
+    EXPECT_EQ(Record().profilePointCount, 2);
+    EXPECT_EQ(Record().profileTotalTime, 180);
+    EXPECT_EQ(Record().profileTemp, (std::array<int, 9>{150, 230}));
+    EXPECT_EQ(Record().profileTime, (std::array<int, 9>{60, 120}));
+    EXPECT_EQ(Find<QComboBox>(kList)->currentIndex(), 5);
+    if (c.gridShowsStation) {
+        EXPECT_EQ(TextOf(kCount), "2");
+        EXPECT_EQ(TextOf("value_TotalTime"), "180 S");
+        EXPECT_EQ(TextOf(Edit(1, "Tempe")), "150");
+        EXPECT_EQ(TextOf(Edit(1, "Time")), "060");
+        EXPECT_EQ(TextOf(Edit(2, "Air")), "60");
+    } else {
+        EXPECT_EQ(TextOf(kCount), "1");
+        EXPECT_EQ(TextOf(Edit(1, "Tempe")), "300");
+    }
+
+    // A positive reply afterwards stores the write only while its answer may still come.
+    Feed(Positive("E1"));
+    const int stored = c.remove ? 0 : 1;
+    EXPECT_EQ(Record().profilePointCount, c.laterAcceptStores ? stored : 2);
+}
+
+const std::vector<ProfileConsole::Notice> kOutOfRange{{"command's data not in range", 5}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ProfileEditorUnstored,
+    ::testing::Values(
+        Unstored{"WriteRefused", false, Ending::Refused, kOutOfRange, true, false},
+        Unstored{"DeleteRefused", true, Ending::Refused, kOutOfRange, true, false},
+        Unstored{"WriteTimedOut", false, Ending::TimedOut, {}, true, false},
+        Unstored{"DeleteTimedOut", true, Ending::TimedOut, {}, true, false},
+        // A failed reply may be an earlier request's; the write's own answer may follow.
+        Unstored{"WriteReplyError", false, Ending::ReplyError, {}, true, true},
+        // Nothing reached the station: the typed grid stays for another try.
+        Unstored{"WritePortClosed", false, Ending::PortClosed, {}, false, false},
+        Unstored{"DeletePortClosed", true, Ending::PortClosed, {}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A profile of 300 s, from the station's reply or previewed from the grid: the time axis
 // runs 0 .. 300 and the profile is red from (0 s, 100) on.

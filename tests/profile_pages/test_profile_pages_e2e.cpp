@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "console_core.h"
 #include "console_rig.h"
 #include "curve_surface.h"
 #include "sim_bus.h"
@@ -190,5 +192,80 @@ TEST_F(ProfilesOverTheLink, WriteReadBackRunAndStop) {
     EXPECT_FALSE(running_after);
     EXPECT_TRUE(rig_.prompts().Messages().isEmpty());
 }
+
+// The station refuses a write, or does not answer it: the page shows the profile the station
+// still holds, and the station's refusal or the time-out is on the message line.
+struct UnstoredWrite {
+    const char* name;
+    SimFaultKind fault;
+    const char* reply;  // as the station's log has it
+    const char* message;
+};
+
+void PrintTo(const UnstoredWrite& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnstoredWriteOverTheLink : public ProfilesOverTheLink,
+                                 public ::testing::WithParamInterface<UnstoredWrite> {};
+
+TEST_P(UnstoredWriteOverTheLink, ThePageShowsTheStationsProfile) {
+    const UnstoredWrite& c = GetParam();
+    rig_.bus().WithStation(0, [](SimStation& s) {
+        SimProfile& p = s.State().profiles[6];
+        p.count = 1;
+        p.points[0] = {45, 180, 40};
+    });
+    ShowPage(kProfileSetButton);
+    Choose("list_Profile_No", 6);
+    ASSERT_TRUE(WaitForCommand("CD207"));
+    rig_.Settle();
+    ASSERT_EQ(Text("edit_Point1_Tempe"), "180");
+
+    SetText("edit_TotalPoint", "2");
+    SetText("edit_Point1_Tempe", "300");
+    SetText("edit_Point1_Air", "60");
+    SetText("edit_Point1_Time", "20");
+    SetText("edit_Point2_Tempe", "350");
+    SetText("edit_Point2_Air", "70");
+    SetText("edit_Point2_Time", "20");
+    Take();
+    rig_.bus().WithStation(0, [&](SimStation& s) {
+        SimFault fault{c.fault};
+        fault.count = 1;
+        fault.errorCode = "04";
+        s.SetFault(fault);
+    });
+    Press("button_Write");
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] { return !Take().empty(); }));
+    rig_.Settle(1500ms);
+
+    EXPECT_EQ(rig_.console().core().messageText().toStdString(), c.message);
+    const std::vector<ConsoleRig::Logged> all = rig_.Requests();
+    const auto write = std::find_if(all.begin(), all.end(), [](const ConsoleRig::Logged& l) {
+        return l.command.rfind("CE107", 0) == 0;
+    });
+    ASSERT_NE(write, all.end());
+    EXPECT_EQ(write->reply, c.reply);
+    int stored = 0;
+    rig_.bus().WithStation(0, [&](SimStation& s) { stored = s.State().profiles[6].count; });
+    EXPECT_EQ(stored, 1);
+    const StationRecord& r = container_->State().record;
+    EXPECT_EQ(r.profilePointCount, 1);
+    EXPECT_EQ(r.profileTemp[0], 180);
+    EXPECT_EQ(Text("edit_TotalPoint"), "1");
+    EXPECT_EQ(Text("value_TotalTime"), "045 S");
+    EXPECT_EQ(Text("edit_Point1_Tempe"), "180");
+    EXPECT_EQ(Text("edit_Point1_Air"), "40");
+    EXPECT_EQ(Text("edit_Point2_Tempe"), "000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnstoredWriteOverTheLink,
+                         ::testing::Values(UnstoredWrite{"Refused", SimFaultKind::Refuse, "N",
+                                                         "command's data not in range"},
+                                           UnstoredWrite{
+                                               "TimedOut", SimFaultKind::NoReply, "none",
+                                               "read fail: timeout. check connect or address"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -153,6 +153,42 @@ TEST_F(ProfileRunner, ChoosingProfile12SendsCD1CD2CD1) {
     EXPECT_EQ(State().sequenceIndex, -1);
 }
 
+// The station refuses one step of the list's choice of profile 12: CD112, CD212, CD112.
+class RunnerChoiceRefused : public ProfileRunner, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RunnerChoiceRefused, EndsTheSequenceAndTheStatusLeadsTheListBack) {
+    const int refused = GetParam();
+    const QStringList steps{"CD112", "CD212", "CD112"};
+    Feed(ProfileReply(3, {{60, 150, 50}}));
+    Runner().pollingEnabled = 1;
+    Choose(kList, 11);
+    for (int i = 0; i < refused; ++i) {
+        Feed(Positive("99"));
+    }
+    const QString code = steps[refused].mid(1, 2);
+    Feed({0x01, 'N', static_cast<uint8_t>(code[0].toLatin1()),
+          static_cast<uint8_t>(code[1].toLatin1()), '0', '3'});
+
+    EXPECT_EQ(console_.sent, steps.mid(0, refused + 1));
+    EXPECT_EQ(State().sequenceIndex, -1);
+    EXPECT_EQ(console_.notices,
+              (std::vector<ProfileConsole::Notice>{{"command can't execute", 5}}));
+
+    // Polling goes on; the station still runs profile 3, so its status reads it again and
+    // its reply brings the list back to it.
+    console_.Clear();
+    Runner().OnTimer();
+    EXPECT_EQ(console_.sent, QStringList{"C1H"});
+    Feed(RunStatus(3, 100, 50, 0));
+    EXPECT_EQ(console_.sent, (QStringList{"C1H", "CD203"}));
+    Feed(ProfileReply(3, {{60, 150, 50}}));
+    EXPECT_EQ(Find<QComboBox>(kList)->currentIndex(), 2);
+    EXPECT_EQ(TextOf("value_Profile_NO"), "3");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RunnerChoiceRefused, ::testing::Values(0, 1, 2),
+                         [](const auto& info) { return "Step" + std::to_string(info.param); });
+
 TEST_F(ProfileRunner, RunWithProfile7SendsC23C23CD207) {
     Find<QComboBox>(kList)->setCurrentIndex(6);
     Click("button_Run");
@@ -293,7 +329,7 @@ struct DisplayCase {
     const char* name;
     int profileNumber;
     int profileChanged;
-    int selectedAfter;  // list position
+    int selectedAfter;  // list position; -1 no entry
     int changedAfter;
 };
 
@@ -325,7 +361,21 @@ INSTANTIATE_TEST_SUITE_P(Records, RunnerDisplay,
                          ::testing::Values(DisplayCase{"Changed", 9, 1, 8, 0},
                                            DisplayCase{"Unchanged", 9, 0, 1, 0},
                                            DisplayCase{"NoProfile", 0, 1, 1, 1},
-                                           DisplayCase{"BeyondTheList", 30, 1, 1, 0}),
+                                           // The list holds no entry 30: none stays selected.
+                                           DisplayCase{"BeyondTheList", 30, 1, -1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileRunner, AProfileBeyondTheListLeavesNoEntrySoRunReadsNoProfile) {
+    Find<QComboBox>(kList)->setCurrentIndex(4);
+    Feed(ProfileReply(30, {{60, 150, 50}}));
+    EXPECT_EQ(Find<QComboBox>(kList)->currentIndex(), -1);
+    EXPECT_EQ(TextOf("value_Profile_NO"), "30");
+    console_.Clear();
+
+    // Run without a chosen profile: the hot air alone, no profile read behind it.
+    Click("button_Run");
+    EXPECT_EQ(SentWhileAnswering(), (QStringList{"C23"}));
+    EXPECT_EQ(State().sequenceIndex, -1);
+}
 
 }  // namespace
