@@ -40,6 +40,12 @@ void RunRunnerProfile(StationState& state, IConsoleServices& console, std::optio
         console.ShowMessage(QStringLiteral("running... make sure is closed"), kBusyNoticeSeconds);
         return;
     }
+    // With no entry chosen (the station reported a profile the list does not hold) the hot air
+    // would run a profile the page cannot show: switch nothing on.
+    if (!number) {
+        console.ShowMessage(QStringLiteral("no profile selected"), kBusyNoticeSeconds);
+        return;
+    }
     Start(state, console, ProfileRunSequence(number));
 }
 

@@ -16,8 +16,8 @@ bool RunnerPollDue(const StationState& state, int pollingEnabled);
 // The profile counts as drawn, so its run status does not read it once more.
 void ChooseRunnerProfile(StationState& state, IConsoleServices& console, int number);
 
-// "Run": refused with a notice while the hot air works; else C23 now and, with a chosen
-// profile, C23 and its read as follow-ups.
+// "Run": refused with a notice while the hot air works or no profile is chosen; else C23 now,
+// then C23 and the profile's read as follow-ups.
 void RunRunnerProfile(StationState& state, IConsoleServices& console, std::optional<int> number);
 
 // "Stop": C33 now and once more as a follow-up.

@@ -365,17 +365,19 @@ INSTANTIATE_TEST_SUITE_P(Records, RunnerDisplay,
                                            DisplayCase{"BeyondTheList", 30, 1, -1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProfileRunner, AProfileBeyondTheListLeavesNoEntrySoRunReadsNoProfile) {
+TEST_F(ProfileRunner, AProfileBeyondTheListLeavesNoEntrySoRunSwitchesNothingOn) {
     Find<QComboBox>(kList)->setCurrentIndex(4);
     Feed(ProfileReply(30, {{60, 150, 50}}));
     EXPECT_EQ(Find<QComboBox>(kList)->currentIndex(), -1);
     EXPECT_EQ(TextOf("value_Profile_NO"), "30");
     console_.Clear();
 
-    // Run without a chosen profile: the hot air alone, no profile read behind it.
+    // Run without a chosen profile would switch the hot air on for a profile the page cannot
+    // show: nothing is sent, the user is told.
     Click("button_Run");
-    EXPECT_EQ(SentWhileAnswering(), (QStringList{"C23"}));
+    EXPECT_TRUE(SentWhileAnswering().isEmpty());
     EXPECT_EQ(State().sequenceIndex, -1);
+    EXPECT_EQ(console_.notices, (std::vector<ProfileConsole::Notice>{{"no profile selected", 2}}));
 }
 
 }  // namespace
