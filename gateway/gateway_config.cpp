@@ -133,7 +133,11 @@ struct Parser {
     }
 
     bool Stations(BusConfig& bus, const QString& value) {
+        // The list may go on over several lines; an address is unique on the whole bus.
         std::set<int> seen;
+        for (const StationConfig& s : bus.stations) {
+            seen.insert(s.address);
+        }
         for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QStringList parts = item.trimmed().split(QLatin1Char(':'));
             bool modelOk = false;
