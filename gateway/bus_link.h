@@ -13,6 +13,8 @@
 class IBusLink {
   public:
     virtual ~IBusLink() = default;
+    // False with the reason; true with a message when the line is open but refused its
+    // settings.
     virtual bool Open(QString* error) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;

@@ -163,7 +163,7 @@ void BusPoller::PollStation(Station& station) {
     }
     ++station.answered;
     station.failuresInRow = 0;
-    station.unit = decoded.status.unit;
+    Follow(station, reply);
     const QDateTime now = clock_();
     for (const ChannelStatus& channel : decoded.status.channels) {
         sink_.Publish(StatusTopic(prefix_, bus_.name, address, channel.channel),
@@ -217,10 +217,34 @@ void BusPoller::PublishResult(int address, const QString& command, bool accepted
                   QJsonDocument(o).toJson(QJsonDocument::Compact), false);
 }
 
+void BusPoller::Follow(Station& station, const QByteArray& reply) {
+    FollowReply(station.config.model, station.rules,
+                reinterpret_cast<const uint8_t*>(reply.constData()),
+                static_cast<int>(reply.size()));
+}
+
+QString BusPoller::ReadLimits(Station& station) {
+    QByteArray reply;
+    const int r = Exchange(station.config.address, QStringLiteral("C1J"), reply);
+    if (r < 0) {
+        return ReadFailText(r);
+    }
+    if (reply.size() > 1 && reply.at(1) == 'N') {
+        return QStringLiteral("refused by the station: ") +
+               ReplyErrorText(station.config.model, reply.size() > 4 ? reply.at(4) : '\0',
+                              reply.size() > 5 ? reply.at(5) : '\0');
+    }
+    if (reply.size() < 4 || reply.at(1) != 'P' || reply.at(2) != '1' || reply.at(3) != 'J') {
+        return QStringLiteral("a reply to another command");
+    }
+    Follow(station, reply);
+    return {};
+}
+
 void BusPoller::RunCommand(const Command& command) {
     const QString where = QStringLiteral("%1/%2").arg(bus_.name).arg(command.address);
-    const Station* station = nullptr;
-    for (const Station& s : stations_) {
+    Station* station = nullptr;
+    for (Station& s : stations_) {
         if (s.config.address == command.address) {
             station = &s;
         }
@@ -230,8 +254,18 @@ void BusPoller::RunCommand(const Command& command) {
         PublishResult(command.address, command.text, false, QStringLiteral("no such station"));
         return;
     }
-    const GateDecision gate =
-        CheckGatewayCommand(commands_, station->config.model, station->unit, command.text);
+    GateDecision gate =
+        CheckGatewayCommand(commands_, station->config.model, station->rules, command.text);
+    if (gate.accepted && UsesStationLimits(command.text)) {
+        // The limits can be changed at the station at any time: read them right before use.
+        const QString failure = ReadLimits(*station);
+        if (failure.isEmpty()) {
+            gate =
+                CheckGatewayCommand(commands_, station->config.model, station->rules, command.text);
+        } else {
+            gate = {false, {}, QStringLiteral("cannot read the station's limits: ") + failure};
+        }
+    }
     if (!gate.accepted) {
         log_(QStringLiteral("command refused for %1: %2: %3")
                  .arg(where, command.text.left(64), gate.reason));
@@ -246,6 +280,9 @@ void BusPoller::RunCommand(const Command& command) {
     QByteArray reply;
     const int r = Exchange(command.address, gate.text, reply);
     QString outcome;
+    if (r >= 0) {
+        Follow(*station, reply);  // a unit switched by this command counts for the next one
+    }
     if (r < 0) {
         outcome = ReadFailText(r);
     } else if (reply.size() > 1 && reply.at(1) == 'N') {

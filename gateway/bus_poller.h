@@ -15,6 +15,7 @@
 #include "bus_link.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
+#include "station_rules.h"
 
 // Where the poller's messages go: the broker link in the program, a recorder in a test.
 class IPublishSink {
@@ -52,7 +53,7 @@ class BusPoller {
         StationConfig config;
         int failuresInRow = 0;
         int availability = -1;  // -1 not yet published, 0 offline, 1 online
-        int unit = 0;
+        StationRules rules;     // followed through every reply, commands' replies too
         qint64 answered = 0;
         qint64 failed = 0;
     };
@@ -65,6 +66,9 @@ class BusPoller {
     void PollStation(Station& station);
     void RunCommands();
     void RunCommand(const Command& command);
+    // Reads the station's limits into its rules; the failure, or empty.
+    QString ReadLimits(Station& station);
+    void Follow(Station& station, const QByteArray& reply);
     // One exchange: the reply payload in `reply`, or a negative LinkResult.
     int Exchange(int address, const QString& text, QByteArray& reply);
     void SetAvailability(Station& station, bool online);

@@ -50,7 +50,8 @@ std::optional<Output> OutputOf(StationModel model, QChar sub) {
     return std::nullopt;
 }
 
-GateDecision CheckKnown(StationModel model, int unit, const QString& text) {
+GateDecision CheckKnown(StationModel model, const StationRules& station, const QString& text) {
+    const int unit = station.unit;
     const QChar family = text[1];
     const QChar sub = text[2];
     const QString params = text.mid(3);
@@ -115,8 +116,11 @@ GateDecision CheckKnown(StationModel model, int unit, const QString& text) {
             if (!channel) {
                 return noChannel();
             }
-            // The station clamps to its own limits; the gateway does not read them.
-            return FromOutcome(SetTemperature(model, unit, *channel, params, 0, 0));
+            {
+                const size_t i = static_cast<size_t>(*channel) - 1;
+                return FromOutcome(SetTemperature(model, unit, *channel, params,
+                                                  station.tempLower[i], station.tempUpper[i]));
+            }
         case '6':
             if (!channel) {
                 return noChannel();
@@ -158,8 +162,8 @@ GateDecision CheckKnown(StationModel model, int unit, const QString& text) {
 
 }  // namespace
 
-GateDecision CheckGatewayCommand(const CommandConfig& commands, StationModel model, int unit,
-                                 const QString& received) {
+GateDecision CheckGatewayCommand(const CommandConfig& commands, StationModel model,
+                                 const StationRules& station, const QString& received) {
     if (!commands.Enabled()) {
         return Refuse(QStringLiteral("the gateway takes no commands"));
     }
@@ -176,5 +180,11 @@ GateDecision CheckGatewayCommand(const CommandConfig& commands, StationModel mod
     if (!commands.allowedCodes.contains(code)) {
         return Refuse(QStringLiteral("%1 is not in the allow list").arg(code));
     }
-    return CheckKnown(model, unit, text);
+    return CheckKnown(model, station, text);
+}
+
+bool UsesStationLimits(const QString& received) {
+    const QString text = received.trimmed();
+    return text.size() > 3 && text.startsWith(QLatin1String("C5")) && text[2] >= QLatin1Char('1') &&
+           text[2] <= QLatin1Char('3');
 }

@@ -57,6 +57,7 @@ bool Gateway::Start(QString* error) {
             log_(QStringLiteral("bus %1 open on %2 with %3 station(s)")
                      .arg(b.config.name, b.config.port)
                      .arg(b.config.stations.size()));
+            LogRefusedSettings(b, why);
         }
         b.poller = std::make_unique<BusPoller>(b.config, config_, *b.link, *this, log_,
                                                [] { return QDateTime::currentDateTimeUtc(); });
@@ -97,6 +98,13 @@ void Gateway::Publish(const QString& topic, const QByteArray& payload, bool reta
     mqtt_->Publish(topic, payload, retained);
 }
 
+void Gateway::LogRefusedSettings(const Bus& b, const QString& why) {
+    // A line open with settings it refused stays in use, as the console keeps it.
+    if (!why.isEmpty()) {
+        log_(QStringLiteral("bus %1: the line refused its settings: %2").arg(b.config.name, why));
+    }
+}
+
 void Gateway::ReopenBuses() {
     for (Bus& b : buses_) {
         if (b.link->IsOpen()) {
@@ -105,6 +113,7 @@ void Gateway::ReopenBuses() {
         QString why;
         if (b.link->Open(&why)) {
             log_(QStringLiteral("bus %1 is back on %2").arg(b.config.name, b.config.port));
+            LogRefusedSettings(b, why);
             b.reportedClosed = false;
         } else if (!b.reportedClosed) {
             log_(QStringLiteral("bus %1: %2; retrying every %3 ms")

@@ -44,6 +44,8 @@ class Gateway final : public QObject, public IPublishSink {
 
     void OnCommandMessage(const QString& topic, const QByteArray& payload);
     void ReopenBuses();
+    // An open that succeeded with a message: the line's settings were refused.
+    void LogRefusedSettings(const Bus& b, const QString& why);
 
     GatewayConfig config_;
     LogSink log_;

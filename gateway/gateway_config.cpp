@@ -9,6 +9,18 @@ namespace {
 
 enum class Section { Top, Broker, Bus, Commands };
 
+// The line without its comment: one starts at # or ; at the line's start or after white space,
+// so that values such as "gw#1" keep theirs.
+QString WithoutComment(const QString& line) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if ((c == QLatin1Char('#') || c == QLatin1Char(';')) && (i == 0 || line[i - 1].isSpace())) {
+            return line.left(i);
+        }
+    }
+    return line;
+}
+
 struct Parser {
     GatewayConfig config;
     Section section = Section::Top;
@@ -121,7 +133,11 @@ struct Parser {
     }
 
     bool Stations(BusConfig& bus, const QString& value) {
+        // The list may go on over several lines; an address is unique on the whole bus.
         std::set<int> seen;
+        for (const StationConfig& s : bus.stations) {
+            seen.insert(s.address);
+        }
         for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QStringList parts = item.trimmed().split(QLatin1Char(':'));
             bool modelOk = false;
@@ -199,9 +215,8 @@ struct Parser {
     }
 
     bool Line(const QString& raw) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) ||
-            line.startsWith(QLatin1Char(';'))) {
+        const QString line = WithoutComment(raw.trimmed()).trimmed();
+        if (line.isEmpty()) {
             return true;
         }
         if (line.startsWith(QLatin1Char('['))) {

@@ -27,7 +27,7 @@ QByteArray Utf8(const QString& text) {
 }  // namespace
 
 MqttLink::MqttLink(BrokerConfig broker, LogSink log)
-    : broker_(std::move(broker)), log_(std::move(log)) {}
+    : broker_(std::move(broker)), log_(std::move(log)), tlsFailure_(broker_.host) {}
 
 MqttLink::~MqttLink() {
     Stop({});
@@ -102,6 +102,7 @@ bool MqttLink::Start(QString* error) {
         if (rc != MOSQ_ERR_SUCCESS) {
             return fail(QStringLiteral("TLS settings refused"), rc);
         }
+        mosquitto_log_callback_set(client_, &MqttLink::OnLibraryLog);
     }
     stop_ = false;
     thread_ = std::thread([this] { Run(); });
@@ -224,6 +225,18 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
     if (link->handler_ && message != nullptr && message->topic != nullptr) {
         link->handler_(QString::fromUtf8(message->topic),
                        QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+    }
+}
+
+void MqttLink::OnLibraryLog(mosquitto* client, void* self, int level, const char* text) {
+    if (level != MOSQ_LOG_ERR || text == nullptr) {
+        return;
+    }
+    auto* link = static_cast<MqttLink*>(self);
+    const QString cause =
+        link->tlsFailure_.Describe(QString::fromUtf8(text), mosquitto_ssl_get(client));
+    if (!cause.isEmpty()) {
+        link->log_(QStringLiteral("broker %1: %2").arg(link->Where(), cause));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "gateway_config.h"
 #include "gateway_log.h"
+#include "tls_failure.h"
 
 struct mosquitto;
 struct mosquitto_message;
@@ -51,6 +52,8 @@ class MqttLink {
     static void OnConnect(mosquitto*, void* self, int rc);
     static void OnDisconnect(mosquitto*, void* self, int rc);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
+    // The library's error lines: the cause of a TLS failure is logged from them.
+    static void OnLibraryLog(mosquitto* client, void* self, int level, const char* text);
 
     void Run();
     bool SendLocked(const QString& topic, const QByteArray& payload, bool retained);
@@ -64,6 +67,7 @@ class MqttLink {
     QByteArray willPayload_;
     std::vector<QString> subscriptions_;
     MessageHandler handler_;
+    TlsFailureText tlsFailure_;  // on the link's thread only
 
     mosquitto* client_ = nullptr;  // owned; destroyed in the destructor
     std::thread thread_;

@@ -14,9 +14,6 @@ namespace {
 
 // Bytes 0..3 of a reply: address, acceptance, group, sub-code.
 constexpr int kHeaderBytes = 4;
-// Data fields of the status reply that the console leaves unused: the set temperatures of
-// channels 3, 2 and 1, 16 bits each.
-constexpr int kSetTemperatureField[3] = {9, 7, 5};  // channel 1, 2, 3
 
 }  // namespace
 
@@ -48,7 +45,6 @@ StatusDecode DecodeStatusPayload(const StationConfig& station, const uint8_t* pa
     StationState state;
     DecodeReply(station.model, state, payload + 2, length - 2, console);
     const StationRecord& r = state.record;
-    const ReplyReader reply(payload + 2, length - 2);
 
     out.kind = StatusDecode::Kind::Status;
     out.status.model = station.model;
@@ -61,7 +57,6 @@ StatusDecode DecodeStatusPayload(const StationConfig& station, const uint8_t* pa
         ChannelStatus c;
         c.channel = channel;
         c.temperature = r.temperature[i];
-        c.setTemperature = reply.Word(kSetTemperatureField[i]);
         c.runState = r.runState[i];
         c.on = r.channelOn[i] != 0;
         c.locked = r.channelLocked[i] != 0;
@@ -81,7 +76,6 @@ QByteArray ChannelStatusJson(const StationStatus& status, const ChannelStatus& c
     o[QStringLiteral("temperature")] = channel.temperature;
     o[QStringLiteral("unit")] =
         status.unit == kUnitFahrenheit ? QStringLiteral("F") : QStringLiteral("C");
-    o[QStringLiteral("set_temperature")] = channel.setTemperature;
     o[QStringLiteral("run_state")] = channel.runState;
     o[QStringLiteral("run_status")] = RunStateText(status.model, channel.runState);
     o[QStringLiteral("on")] = channel.on;

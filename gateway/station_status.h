@@ -13,7 +13,6 @@
 struct ChannelStatus {
     int channel = 1;  // 1, 2, or 3 (the hot air of model 7640)
     int temperature = 0;
-    int setTemperature = 0;
     int runState = 0;
     bool on = false;
     bool locked = false;

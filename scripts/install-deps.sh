@@ -13,7 +13,7 @@ packages=(
   xvfb xauth
   fonts-dejavu-core
   python3 python3-serial
-  libmosquitto-dev mosquitto
+  libmosquitto-dev mosquitto libssl-dev openssl
   iproute2
 )
 

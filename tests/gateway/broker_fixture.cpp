@@ -8,6 +8,9 @@
 #include <QThread>
 
 #include <mosquitto.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace {
@@ -26,6 +29,13 @@ bool Accepts(int port) {
     return socket.waitForConnected(200);
 }
 
+// The user the broker runs as: started by root it would otherwise drop to a user that cannot
+// read the test's key files.
+QString CurrentUser() {
+    const passwd* entry = getpwuid(geteuid());
+    return entry == nullptr ? QStringLiteral("root") : QString::fromLocal8Bit(entry->pw_name);
+}
+
 }  // namespace
 
 QString TestBroker::Program() {
@@ -39,6 +49,11 @@ QString TestBroker::Program() {
 }
 
 TestBroker::TestBroker() = default;
+
+void TestBroker::UseTls(const QString& certFile, const QString& keyFile) {
+    tlsCert_ = certFile;
+    tlsKey_ = keyFile;
+}
 
 TestBroker::~TestBroker() {
     Stop();
@@ -58,6 +73,16 @@ bool TestBroker::Start(QString* error) {
     conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
                    .arg(port_)
                    .toUtf8());
+    if (!tlsCert_.isEmpty()) {
+        if (tlsPort_ == 0) {
+            tlsPort_ = FreeLoopbackPort();
+        }
+        conf.write(QStringLiteral("user %1\nlistener %2 127.0.0.1\ncertfile %3\nkeyfile %4\n")
+                       .arg(CurrentUser())
+                       .arg(tlsPort_)
+                       .arg(tlsCert_, tlsKey_)
+                       .toUtf8());
+    }
     conf.close();
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(Program(), {QStringLiteral("-c"), path});
@@ -161,4 +186,58 @@ bool PumpUntil(const std::function<bool()>& done, int boundMs) {
         QThread::msleep(10);
     }
     return done();
+}
+
+QString TestCertificates::Program() {
+    return QStandardPaths::findExecutable(QStringLiteral("openssl"));
+}
+
+bool TestCertificates::Run(const QStringList& arguments, QString* error) {
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(Program(), arguments);
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
+        openssl.exitCode() != 0) {
+        *error =
+            QStringLiteral("openssl %1 failed: %2")
+                .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(openssl.readAll()));
+        return false;
+    }
+    return true;
+}
+
+bool TestCertificates::MakeCa(const char* name, const QString& subject, QString* error) {
+    const QString base = QString::fromLatin1(name);
+    return Run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", subject,
+                "-keyout", dir_.filePath(base + ".key"), "-out", dir_.filePath(base + ".pem")},
+               error);
+}
+
+bool TestCertificates::MakeServer(const char* name, const QString& commonName,
+                                  const QString& altNames, QString* error) {
+    const QString base = QString::fromLatin1(name);
+    const QString extensions = dir_.filePath(base + ".ext");
+    QFile ext(extensions);
+    if (!ext.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write %1").arg(extensions);
+        return false;
+    }
+    ext.write(QStringLiteral("subjectAltName=%1\n").arg(altNames).toUtf8());
+    ext.close();
+    return Run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + commonName, "-keyout",
+                dir_.filePath(base + ".key"), "-out", dir_.filePath(base + ".csr")},
+               error) &&
+           Run({"x509", "-req", "-days", "2", "-in", dir_.filePath(base + ".csr"), "-CA", CaFile(),
+                "-CAkey", Path("ca.key"), "-CAcreateserial", "-extfile", extensions, "-out",
+                dir_.filePath(base + ".pem")},
+               error);
+}
+
+bool TestCertificates::Make(QString* error) {
+    return MakeCa("ca", QStringLiteral("/CN=zr test CA"), error) &&
+           MakeCa("other-ca", QStringLiteral("/CN=zr other CA"), error) &&
+           MakeServer("server", QStringLiteral("localhost"),
+                      QStringLiteral("DNS:localhost,IP:127.0.0.1"), error) &&
+           MakeServer("wrong-name", QStringLiteral("elsewhere.invalid"),
+                      QStringLiteral("DNS:elsewhere.invalid"), error);
 }

@@ -20,15 +20,48 @@ class TestBroker {
 
     TestBroker();
     ~TestBroker();
+    // Before Start: a TLS listener beside the plain one, with this server certificate and key
+    // (PEM files).
+    void UseTls(const QString& certFile, const QString& keyFile);
     // Starts on a free port the first time and on the same port after Stop.
     bool Start(QString* error);
     void Stop();
     int Port() const { return port_; }
+    int TlsPort() const { return tlsPort_; }
 
   private:
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
+    int tlsPort_ = 0;
+    QString tlsCert_;
+    QString tlsKey_;
+};
+
+// Certificates made with the openssl program for a test: a CA, a server certificate it signed
+// for localhost and 127.0.0.1, and one it signed for another name; a second CA that signed
+// nothing here.
+class TestCertificates {
+  public:
+    // The openssl program, or empty when it is not installed.
+    static QString Program();
+    // False with the reason when a certificate could not be made.
+    bool Make(QString* error);
+    QString CaFile() const { return Path("ca.pem"); }
+    QString OtherCaFile() const { return Path("other-ca.pem"); }
+    QString ServerCert() const { return Path("server.pem"); }
+    QString ServerKey() const { return Path("server.key"); }
+    QString WrongNameCert() const { return Path("wrong-name.pem"); }
+    QString WrongNameKey() const { return Path("wrong-name.key"); }
+
+  private:
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    bool Run(const QStringList& arguments, QString* error);
+    bool MakeCa(const char* name, const QString& subject, QString* error);
+    bool MakeServer(const char* name, const QString& commonName, const QString& altNames,
+                    QString* error);
+
+    QTemporaryDir dir_;
 };
 
 // A client that records the latest message of every topic under a filter, and publishes.

@@ -27,8 +27,10 @@ TEST_P(CommandGate, ChecksAllowListThenRanges) {
     commands.allowedCodes = {"C51", "C52", "C53", "C5C", "C21", "C2A",
                              "C61", "C81", "C91", "C41", "C00", "C71"};
     const GateCase& c = GetParam();
+    StationRules station;
+    station.unit = c.unit;
     const GateDecision d =
-        CheckGatewayCommand(commands, c.model, c.unit, QString::fromLatin1(c.received));
+        CheckGatewayCommand(commands, c.model, station, QString::fromLatin1(c.received));
     EXPECT_EQ(d.accepted, c.accepted) << d.reason.toStdString();
     if (c.accepted) {
         EXPECT_EQ(d.text.toStdString(), c.sentOrReason);
@@ -67,9 +69,61 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"NonAscii", M::Da3480, 0, "C51\xC3\xA9", false, "printable ASCII"}),
     [](const ::testing::TestParamInfo<GateCase>& info) { return info.param.name; });
 
+struct LimitCase {
+    const char* name;
+    StationModel model;
+    int channel;  // 1..3
+    int lower;
+    int upper;
+    const char* received;
+    const char* sent;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CommandGateLimits : public ::testing::TestWithParam<LimitCase> {};
+
+// The operation pages' rule: in range for the model, then raised or lowered to the station's
+// limits of that channel; limits not read (0) leave the value as it came.
+TEST_P(CommandGateLimits, SetTemperatureIsClampedToTheStationsLimits) {
+    const LimitCase& c = GetParam();
+    CommandConfig commands;
+    commands.topic = QStringLiteral("cmd");
+    commands.allowedCodes = {"C51", "C52", "C53"};
+    StationRules station;
+    // The other channels' limits are far off, so that a wrong channel shows.
+    station.tempLower = {470, 470, 470};
+    station.tempUpper = {475, 475, 475};
+    station.tempLower[static_cast<size_t>(c.channel - 1)] = c.lower;
+    station.tempUpper[static_cast<size_t>(c.channel - 1)] = c.upper;
+    const GateDecision d =
+        CheckGatewayCommand(commands, c.model, station, QString::fromLatin1(c.received));
+    ASSERT_TRUE(d.accepted) << d.reason.toStdString();
+    EXPECT_EQ(d.text.toStdString(), c.sent);
+    EXPECT_TRUE(UsesStationLimits(QString::fromLatin1(c.received)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandGateLimits,
+    ::testing::Values(LimitCase{"AboveUpper", M::Di3420, 1, 200, 400, "C51450", "C51400"},
+                      LimitCase{"BelowLower", M::Di3420, 1, 200, 400, "C51150", "C51200"},
+                      LimitCase{"Within", M::Di3420, 1, 200, 400, "C51350", "C51350"},
+                      LimitCase{"SecondChannel", M::Da3480, 2, 180, 300, "C52350", "C52300"},
+                      LimitCase{"HotAir", M::Ri7640, 3, 150, 350, "C53400", "C53350"},
+                      LimitCase{"NotReadYet", M::Da3480, 1, 0, 0, "C51350", "C51350"}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+TEST(CommandGateLimitsUse, OnlySetTemperaturesUseTheLimits) {
+    for (const char* text : {"C5C050", "C21", "C61-20", "C51", "C411"}) {
+        EXPECT_FALSE(UsesStationLimits(QString::fromLatin1(text))) << text;
+    }
+}
+
 TEST(CommandGateDefault, ReadOnlyWithoutConfiguration) {
     const GateDecision d =
-        CheckGatewayCommand({}, StationModel::Da3480, 0, QStringLiteral("C51350"));
+        CheckGatewayCommand({}, StationModel::Da3480, {}, QStringLiteral("C51350"));
     EXPECT_FALSE(d.accepted);
     EXPECT_EQ(d.reason, QStringLiteral("the gateway takes no commands"));
 }

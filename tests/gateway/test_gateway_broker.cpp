@@ -15,6 +15,7 @@
 #include "broker_fixture.h"
 #include "gateway.h"
 #include "gateway_topics.h"
+#include "serial_open.h"
 #include "sim_bus.h"
 #include "simulated_buses.h"
 
@@ -66,11 +67,14 @@ class GatewayBrokerTest : public ::testing::Test {
         config_.broker.retryMaxMs = 400;
     }
 
-    void StartGateway() {
-        gateway_ = std::make_unique<Gateway>(config_, [this](const QString& line) {
-            std::lock_guard lock(logLock_);
-            log_ << line;
-        });
+    void StartGateway(Gateway::LinkFactory factory = MakeBusLink) {
+        gateway_ = std::make_unique<Gateway>(
+            config_,
+            [this](const QString& line) {
+                std::lock_guard lock(logLock_);
+                log_ << line;
+            },
+            std::move(factory));
         QString error;
         ASSERT_TRUE(gateway_->Start(&error)) << error.toStdString();
     }
@@ -108,7 +112,6 @@ struct ExpectedChannel {
     const char* model;
     const char* unit;
     int temperature;
-    int setTemperature;
     const char* tool;
 };
 
@@ -119,10 +122,41 @@ void ExpectChannel(const QJsonObject& o, const ExpectedChannel& e) {
     EXPECT_EQ(o[QStringLiteral("channel")].toInt(), e.channel);
     EXPECT_EQ(o[QStringLiteral("unit")].toString().toStdString(), e.unit);
     EXPECT_EQ(o[QStringLiteral("temperature")].toInt(), e.temperature);
-    EXPECT_EQ(o[QStringLiteral("set_temperature")].toInt(), e.setTemperature);
     EXPECT_EQ(o[QStringLiteral("run_status")].toString().toStdString(), "Normal");
     EXPECT_EQ(o[QStringLiteral("tool")].toString().toStdString(), e.tool);
     EXPECT_FALSE(o[QStringLiteral("time")].toString().isEmpty());
+}
+
+// A line that opens but refuses its settings, as an adapter that cannot do the baud rate.
+class SettingsRefusingLink final : public IBusLink {
+  public:
+    explicit SettingsRefusingLink(std::unique_ptr<IBusLink> line) : line_(std::move(line)) {}
+    bool Open(QString* error) override {
+        const bool open = line_->Open(error);
+        if (open && error != nullptr) {
+            *error = SetStateFailText(22);
+        }
+        return open;
+    }
+    void Close() override { line_->Close(); }
+    bool IsOpen() const override { return line_->IsOpen(); }
+    ITransport& Transport() override { return line_->Transport(); }
+
+  private:
+    std::unique_ptr<IBusLink> line_;
+};
+
+TEST_F(GatewayBrokerTest, ALineThatRefusesItsSettingsIsLoggedAndUsed) {
+    StartGateway([](const BusConfig& bus, QString* error) -> std::unique_ptr<IBusLink> {
+        return std::make_unique<SettingsRefusingLink>(MakeBusLink(bus, error));
+    });
+    EXPECT_EQ(Log().filter(QStringLiteral("refused its settings")),
+              QStringList{QStringLiteral(
+                  "bus line: the line refused its settings: SetState(115200, 0, 8, 0), Fail. "
+                  "Code:22")});
+    TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
+    EXPECT_TRUE(
+        WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "online"; }));
 }
 
 TEST_F(GatewayBrokerTest, RetainedStatusOfTwoStationsReachesALateSubscriber) {
@@ -135,9 +169,9 @@ TEST_F(GatewayBrokerTest, RetainedStatusOfTwoStationsReachesALateSubscriber) {
     TestWatcher late(broker_.Port(), kPrefix + QStringLiteral("/#"));
     ASSERT_TRUE(PumpUntil([&] { return late.Snapshot().size() >= 7; }, kWaitMs));
     const ExpectedChannel expected[] = {
-        {1, 1, "3480", "C", 25, 333, "ZR_K210"},
-        {1, 2, "3480", "C", 25, 444, "ZR_K210"},
-        {2, 1, "3420", "F", 77, 600, "ZR_M300"},
+        {1, 1, "3480", "C", 25, "ZR_K210"},
+        {1, 2, "3480", "C", 25, "ZR_K210"},
+        {2, 1, "3420", "F", 77, "ZR_M300"},
     };
     for (const ExpectedChannel& e : expected) {
         ExpectChannel(Json(late.Latest(Status(e.address, e.channel))), e);
@@ -195,13 +229,13 @@ TEST_F(GatewayBrokerTest, BusThatVanishesGoesOfflineAndIsReopenedWhenItReturns) 
     BusConfig again = config_.buses[0];
     QString error;
     ASSERT_TRUE(sims_.Add(again, &error)) << error.toStdString();
-    sims_.Bus(1).WithStation(1, [](SimStation& s) { s.State().channels[0].setTemp = 222; });
+    sims_.Bus(1).WithStation(1, [](SimStation& s) { s.SetTool(1, 5); });
     ASSERT_TRUE(QFile::remove(linkName));
     ASSERT_TRUE(QFile::link(sims_.Buses()[1].port, linkName));
     EXPECT_TRUE(
         WaitFor(watcher, Availability(1), [](const QByteArray& p) { return p == "online"; }));
     EXPECT_TRUE(WaitFor(watcher, Status(1, 1), [](const QByteArray& p) {
-        return Json(p)[QStringLiteral("set_temperature")].toInt() == 222;
+        return Json(p)[QStringLiteral("tool_code")].toInt() == 5;
     }));
     const QStringList log = Log();
     EXPECT_FALSE(log.filter(QStringLiteral("bus line")).filter(QStringLiteral("gone")).isEmpty());
@@ -217,8 +251,8 @@ TEST_F(GatewayBrokerTest, BrokerRestartLosesNoStationsLatestState) {
     }
     broker_.Stop();  // no persistence: everything retained is gone with it
     // While the broker is away the stations change and the gateway keeps polling.
-    sims_.Bus(0).WithStation(1, [](SimStation& s) { s.State().channels[1].setTemp = 455; });
-    sims_.Bus(0).WithStation(2, [](SimStation& s) { s.State().channels[0].setTemp = 610; });
+    sims_.Bus(0).WithStation(1, [](SimStation& s) { s.SetTool(2, 4); });
+    sims_.Bus(0).WithStation(2, [](SimStation& s) { s.SetTool(1, 5); });
     ASSERT_TRUE(PumpUntil([&] { return !gateway_->BrokerConnected(); }, kWaitMs));
     PumpUntil([] { return false; }, 600);  // a few polling rounds without a broker
 
@@ -226,14 +260,13 @@ TEST_F(GatewayBrokerTest, BrokerRestartLosesNoStationsLatestState) {
     ASSERT_TRUE(broker_.Start(&error)) << error.toStdString();
     ASSERT_TRUE(PumpUntil([&] { return gateway_->BrokerConnected(); }, kWaitMs));
     TestWatcher after(broker_.Port(), kPrefix + QStringLiteral("/#"));
-    const auto setTemperature = [&](int address, int channel) {
-        return Json(after.Latest(Status(address, channel)))[QStringLiteral("set_temperature")]
-            .toInt();
+    const auto tool = [&](int address, int channel) {
+        return Json(after.Latest(Status(address, channel)))[QStringLiteral("tool_code")].toInt();
     };
     EXPECT_TRUE(PumpUntil(
         [&] {
-            return setTemperature(1, 1) == 333 && setTemperature(1, 2) == 455 &&
-                   setTemperature(2, 1) == 610 && after.Latest(Availability(1)) == "online" &&
+            return tool(1, 1) == 1 && tool(1, 2) == 4 && tool(2, 1) == 5 &&
+                   after.Latest(Availability(1)) == "online" &&
                    after.Latest(Availability(2)) == "online";
         },
         kWaitMs));

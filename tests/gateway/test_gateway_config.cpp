@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "gateway_config.h"
@@ -118,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "must be MODEL:ADDRESS"},
         BadCase{"AddressTwice", "[bus a]\nport = /dev/x\nstations = 3420:1, 3480:1\n",
                 "address 1 is named twice"},
+        BadCase{"AddressTwiceOverTwoLines",
+                "[bus a]\nport = /dev/x\nstations = 3420:1\nstations = 3480:2, 3310:1\n",
+                "line 4: address 1 is named twice on bus 'a'"},
         BadCase{"BusTwice", "[bus a]\nport = /dev/x\nstations = 3420:1\n[bus a]\n",
                 "line 4: bus 'a' is named twice"},
         BadCase{"BusNameWithSlash", "[bus a/b]\n", "may hold only letters"},
@@ -138,6 +143,65 @@ INSTANTIATE_TEST_SUITE_P(
                 "500\nretry_max_ms = 100\n",
                 "retry_max_ms is below"}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return info.param.name; });
+
+struct CommentCase {
+    const char* name;
+    const char* line;  // in [broker]
+    const char* clientId;
+};
+
+void PrintTo(const CommentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GatewayConfigComment : public ::testing::TestWithParam<CommentCase> {};
+
+// A comment after a value starts at # or ; with white space before it; without the white space
+// the character belongs to the value.
+TEST_P(GatewayConfigComment, EndsTheValue) {
+    const QString text = QString::fromLatin1(kBus) + QStringLiteral("[broker]   # the broker\n") +
+                         QString::fromLatin1(GetParam().line) + QLatin1Char('\n');
+    const ConfigResult r = ParseGatewayConfig(text, {});
+    ASSERT_TRUE(r.config) << r.error.toStdString();
+    EXPECT_EQ(r.config->broker.clientId.toStdString(), GetParam().clientId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GatewayConfigComment,
+    ::testing::Values(CommentCase{"Hash", "client_id = gw1    # one per gateway", "gw1"},
+                      CommentCase{"Semicolon", "client_id = gw1\t; one per gateway", "gw1"},
+                      CommentCase{"HashInsideTheValue", "client_id = gw#1", "gw#1"},
+                      CommentCase{"SemicolonInsideTheValue", "client_id = gw;1 # c", "gw;1"}),
+    [](const ::testing::TestParamInfo<CommentCase>& info) { return info.param.name; });
+
+TEST(GatewayConfig, AValueThatIsOnlyACommentIsEmpty) {
+    const ConfigResult r = ParseGatewayConfig(
+        QString::fromLatin1(kBus) + QStringLiteral("[broker]\nhost = # none\n"), {});
+    EXPECT_FALSE(r.config);
+    EXPECT_EQ(r.error, QStringLiteral("line 5: host is empty"));
+}
+
+// Every ```ini block of the gateway's documentation, taken from the source tree, loads.
+TEST(GatewayConfig, EveryExampleOfTheDocumentationLoads) {
+    QFile doc(QStringLiteral(ZR_GATEWAY_DOC));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly | QIODevice::Text)) << ZR_GATEWAY_DOC;
+    const QString text = QString::fromUtf8(doc.readAll());
+    static const QRegularExpression kBlock(QStringLiteral("```ini\n(.*?)```"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    int examples = 0;
+    for (const QRegularExpressionMatch& m : kBlock.globalMatch(text)) {
+        ++examples;
+        const ConfigResult r = ParseGatewayConfig(m.captured(1), {});
+        ASSERT_TRUE(r.config) << "example " << examples << ": " << r.error.toStdString();
+        // A comment taken into a value would show as its # or ; here.
+        const BrokerConfig& b = r.config->broker;
+        for (const QString& value : {b.host, b.clientId, b.topicPrefix, r.config->commands.topic}) {
+            EXPECT_FALSE(value.contains(QLatin1Char('#')) || value.contains(QLatin1Char(';')))
+                << value.toStdString();
+        }
+    }
+    EXPECT_GE(examples, 1);
+}
 
 TEST(GatewayConfig, AMissingFileIsNamed) {
     QTemporaryDir dir;

@@ -56,7 +56,6 @@ TEST(StationStatus, HotAirStationReportsChannelThreeWithAir) {
     ASSERT_EQ(d.status.channels.size(), 1u);
     const ChannelStatus& c = d.status.channels[0];
     EXPECT_EQ(c.channel, 3);
-    EXPECT_EQ(c.setTemperature, 320);
     EXPECT_EQ(c.airFlow, 65);
     EXPECT_EQ(c.toolCode, -1);
 
@@ -68,6 +67,8 @@ TEST(StationStatus, HotAirStationReportsChannelThreeWithAir) {
     EXPECT_EQ(o[QStringLiteral("model")].toString(), QStringLiteral("7640"));
     EXPECT_EQ(o[QStringLiteral("air_flow")].toInt(), 65);
     EXPECT_FALSE(o.contains(QStringLiteral("tool")));
+    // The status reply's bytes left unused are not read as a set temperature.
+    EXPECT_FALSE(o.contains(QStringLiteral("set_temperature")));
     EXPECT_EQ(o[QStringLiteral("time")].toString(), QStringLiteral("2026-01-02T03:04:05.006Z"));
 }
 
