@@ -134,6 +134,8 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     cmdGrid->addWidget(ms, 0, 5);
     cmdGrid->addWidget(send, 0, 6);
     cmdGrid->setColumnStretch(1, 1);
+    // Room for a file name, however narrow the window.
+    cmdPath->setMinimumWidth(14 * cmdPath->fontMetrics().horizontalAdvance(QLatin1Char('0')));
 
     auto* lower = new QHBoxLayout;
     lower->addWidget(message, 1);
