@@ -169,6 +169,23 @@ TEST_F(SmallScreen, NoCaptionIsCutAndTheCurveIsWholeOnEveryPage) {
     });
 }
 
+TEST_F(SmallScreen, TheWidestConnectionRowFitsToo) {
+    // "ethernet" shows the address and port fields; a failed open offers "Check connection".
+    ConsoleControls& c = console_.controls();
+    c.interface->setCurrentIndex(2);
+    console_.OnInterfaceChange();
+    auto* check = console_.findChild<QPushButton*>(QStringLiteral("Check connection"));
+    ASSERT_NE(check, nullptr);
+    check->show();
+    for (QSize size : {QSize(kConsoleDefaultWidth, kConsoleDefaultHeight), QSize(1, 1)}) {
+        console_.resize(size);
+        ConsoleRig::Pump(30ms);
+        EXPECT_EQ(CutCaptions(&console_), QStringList()) << size.width();
+        EXPECT_LE(console_.width(), kScreen.width());
+        EXPECT_EQ(CurveTrouble(console_), QString());
+    }
+}
+
 TEST_F(SmallScreen, ShrunkAsFarAsItGoesNoCaptionIsCutEither) {
     console_.resize(1, 1);
     ForEveryPage([&](const QString& where) {
