@@ -14,7 +14,9 @@ export QT_QPA_PLATFORM=offscreen
 "$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console_7640_sys_set.png --model 1 --page 2 --seconds 5
 # The 7640 profile editor and runner, a profile written, read, previewed and run (about a minute).
 "$BUILD_DIR/tests/profile_pages/render_profile_pages" docs/screenshots
-"$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/traffic.png --model 2 --seconds 4 --traffic 1
+"$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/traffic.png --model 2 --seconds 4 --traffic 1 --size 1350x960
+# The console at the size it opens with (it fits a 1366 x 768 laptop screen), traffic shown.
+"$BUILD_DIR/app/window/zr_console_snapshot" docs/screenshots/console_1366x768.png --model 0 --seconds 10 --traffic 1
 # The settings window comparing a 3480 with its saved file.
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target test_settings_window
 ZR_SETTINGS_SNAPSHOT=docs/screenshots/settings_compare.png \

@@ -21,6 +21,7 @@ void TrafficLog::OnExchange(const ExchangeRecord& record) {
     }
     Counters& c = counters_[record.address];
     StationHealth& h = c.health;
+    c.changedAt = sequence_;
     h.address = record.address;
     ++h.exchanges;
     switch (record.result) {
@@ -53,22 +54,30 @@ std::vector<TrafficLog::Entry> TrafficLog::Since(uint64_t sequence) const {
     std::lock_guard guard(lock_);
     std::vector<Entry> entries;
     const size_t count = ring_.size();
-    // Oldest first: once the ring is full the oldest entry is the one to be overwritten next.
+    // The ring holds the sequences sequence_ - count + 1 .. sequence_ in order, the oldest at 0
+    // until the ring is full and at next_ from then on.
+    const uint64_t first = sequence_ - count + 1;
+    if (count == 0 || sequence >= sequence_) {
+        return entries;
+    }
+    const uint64_t from = std::max(sequence + 1, first);
     const size_t oldest = count < static_cast<size_t>(capacity_) ? 0 : next_;
-    for (size_t i = 0; i < count; ++i) {
-        const Entry& e = ring_[(oldest + i) % count];
-        if (e.sequence > sequence) {
-            entries.push_back(e);
-        }
+    entries.reserve(static_cast<size_t>(sequence_ - from + 1));
+    for (uint64_t s = from; s <= sequence_; ++s) {
+        entries.push_back(ring_[(oldest + static_cast<size_t>(s - first)) % count]);
     }
     return entries;
 }
 
 std::vector<StationHealth> TrafficLog::Health() const {
+    return HealthSince(0);
+}
+
+std::vector<StationHealth> TrafficLog::HealthSince(uint64_t sequence) const {
     std::vector<StationHealth> rows;
     std::lock_guard guard(lock_);
     for (const Counters& c : counters_) {
-        if (c.health.exchanges == 0) {
+        if (c.health.exchanges == 0 || c.changedAt <= sequence) {
             continue;
         }
         StationHealth h = c.health;

@@ -39,10 +39,13 @@ class TrafficLog final : public IExchangeObserver {
         uint64_t sequence = 0;  // 1, 2, ... in order of arrival
         ExchangeRecord record;
     };
-    // Entries after `sequence` still in the ring, oldest first.
+    // Entries after `sequence` still in the ring, oldest first; the cost is that of the entries
+    // returned, not of the ring.
     std::vector<Entry> Since(uint64_t sequence) const;
     // Every address that had an exchange, in address order.
     std::vector<StationHealth> Health() const;
+    // The addresses whose counts changed after `sequence`, in address order.
+    std::vector<StationHealth> HealthSince(uint64_t sequence) const;
     void Clear();
 
     int capacity() const { return capacity_; }
@@ -51,6 +54,7 @@ class TrafficLog final : public IExchangeObserver {
   private:
     struct Counters {
         StationHealth health;
+        uint64_t changedAt = 0;  // sequence of the last exchange counted
         std::array<uint32_t, kRoundTripsKept> roundTrips{};
         int roundTripCount = 0;
         int roundTripNext = 0;

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int kTrafficColumnCount = 8;
+
 QString InterfaceName(TransportKind kind) {
     switch (kind) {
         case TransportKind::Rs232:
@@ -82,8 +84,34 @@ QStringList TrafficColumns() {
 }
 
 QStringList TrafficRowFields(const TrafficRow& row) {
-    return {row.time,  row.interface, row.address, row.command,
-            row.reply, row.meaning,   row.result,  row.roundTrip};
+    QStringList fields;
+    for (int c = 0; c < kTrafficColumnCount; ++c) {
+        fields << TrafficRowField(row, c);
+    }
+    return fields;
+}
+
+QString TrafficRowField(const TrafficRow& row, int column) {
+    switch (column) {
+        case 0:
+            return row.time;
+        case 1:
+            return row.interface;
+        case 2:
+            return row.address;
+        case 3:
+            return row.command;
+        case 4:
+            return row.reply;
+        case 5:
+            return row.meaning;
+        case 6:
+            return row.result;
+        case 7:
+            return row.roundTrip;
+        default:
+            return {};
+    }
 }
 
 QByteArray TrafficCsv(const std::vector<TrafficRow>& rows) {

@@ -29,6 +29,8 @@ TrafficRow FormatTrafficRow(const ExchangeRecord& record, std::optional<StationM
 // Column captions, in the order of the CSV and the table.
 QStringList TrafficColumns();
 QStringList TrafficRowFields(const TrafficRow& row);
+// One field, in the columns' order; empty past the last.
+QString TrafficRowField(const TrafficRow& row, int column);
 
 // The rows as CSV: a header line, then one line per row, each ending in CR LF like the
 // recording; fields with a comma or a quote are quoted.

@@ -107,7 +107,10 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     interval->setMaximumWidth(60);
     ms = Named(new QLabel(QStringLiteral("ms"), cmdFile), QStringLiteral("ms"));
 
-    // Connection row.
+    // The connection row across the top; below it the station frame with the message line and
+    // the command-file group, and beside them the curve with the recording controls. The body
+    // is no taller than the curve column or the tallest station page needs, so that the whole
+    // window fits a 1366 x 768 screen and a panel below it has the rest.
     auto* connection = new QHBoxLayout;
     connection->addWidget(model);
     connection->addWidget(interface);
@@ -122,42 +125,48 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     connection->addWidget(addrEnd);
     connection->addStretch();
 
+    auto* cmdGrid = new QGridLayout(cmdFile);
+    cmdGrid->addWidget(cmdOpen, 0, 0);
+    cmdGrid->addWidget(cmdPath, 0, 1);
+    cmdGrid->addWidget(loop, 0, 2);
+    cmdGrid->addWidget(repeat, 0, 3);
+    cmdGrid->addWidget(interval, 0, 4);
+    cmdGrid->addWidget(ms, 0, 5);
+    cmdGrid->addWidget(send, 0, 6);
+    cmdGrid->setColumnStretch(1, 1);
+    // Room for a file name, however narrow the window.
+    cmdPath->setMinimumWidth(14 * cmdPath->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(message, 1);
+    lower->addWidget(cmdFile, 2);
+
     auto* left = new QVBoxLayout;
-    left->addLayout(connection);
     left->addWidget(frame, 1);
-    left->addWidget(message);
+    left->addLayout(lower);
 
     auto* recording = new QHBoxLayout;
     recording->addWidget(save);
     recording->addWidget(folder, 1);
     recording->addWidget(path);
-    auto* channels = new QHBoxLayout;
-    channels->addWidget(ch1);
-    channels->addWidget(ch2);
-    channels->addWidget(ch3);
-    channels->addStretch();
-
-    auto* cmdGrid = new QGridLayout(cmdFile);
-    cmdGrid->addWidget(cmdOpen, 0, 0);
-    cmdGrid->addWidget(cmdPath, 0, 1, 1, 4);
-    cmdGrid->addWidget(loop, 1, 0);
-    cmdGrid->addWidget(repeat, 1, 1);
-    cmdGrid->addWidget(interval, 1, 2);
-    cmdGrid->addWidget(ms, 1, 3);
-    cmdGrid->addWidget(send, 1, 4);
+    recording->addWidget(ch1);
+    recording->addWidget(ch2);
+    recording->addWidget(ch3);
 
     auto* right = new QVBoxLayout;
     right->addWidget(curveSlot);
     right->addLayout(recording);
-    right->addLayout(channels);
-    right->addWidget(cmdFile);
     right->addStretch();
 
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right);
+
     body = Named(new QWidget(dialog), QStringLiteral("body"));
-    auto* top = new QHBoxLayout(body);
+    auto* top = new QVBoxLayout(body);
     top->setContentsMargins(0, 0, 0, 0);
-    top->addLayout(left, 1);
-    top->addLayout(right);
+    top->addLayout(connection);
+    top->addLayout(columns, 1);
     splitter = Named(new QSplitter(Qt::Vertical, dialog), QStringLiteral("splitter"));
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(body);

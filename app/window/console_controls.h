@@ -14,6 +14,11 @@ class QHBoxLayout;
 class QSplitter;
 class QVBoxLayout;
 
+// The console's size when it opens: with a window frame, a title bar and a desktop panel it
+// fits a 1366 x 768 screen, and the curve and every caption are whole.
+inline constexpr int kConsoleDefaultWidth = 1350;
+inline constexpr int kConsoleDefaultHeight = 700;
+
 // Every control of the console window, created with its caption, object name and accessible
 // name, and laid out. Behaviour lives in CZR_ToolDlg.
 struct ConsoleControls {

@@ -2,6 +2,7 @@
 // README and docs/screenshots come from here.
 //   zr_console_snapshot OUT.png [--model 0-3] [--page toolbar index] [--seconds S]
 //                       [--traffic 1]   (the traffic panel, after a range 000..005)
+//                       [--size WxH]    (the window's size; default: the console's own)
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     int page = 0;
     int seconds = 20;
     bool traffic = false;
+    QString size;
     for (int i = 2; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--model"))
             model = args[i + 1].toInt();
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
             seconds = args[i + 1].toInt();
         if (args[i] == QLatin1String("--traffic"))
             traffic = args[i + 1].toInt() != 0;
+        if (args[i] == QLatin1String("--size"))
+            size = args[i + 1];
     }
     if (model < 0 || model > 3) {
         std::fprintf(stderr,
@@ -70,7 +74,10 @@ int main(int argc, char** argv) {
     options.recordFolder = QDir::tempPath();
     CZR_ToolDlg console(options);
     console.OnInitDialog();
-    console.resize(1280, 720);
+    const QStringList wh = size.split(QLatin1Char('x'));
+    if (wh.size() == 2) {
+        console.resize(wh[0].toInt(), wh[1].toInt());
+    }
     console.show();
 
     ConsoleControls& c = console.controls();
@@ -108,7 +115,6 @@ int main(int argc, char** argv) {
         }
     }
     if (traffic) {
-        console.resize(1280, 960);
         console.findChild<QToolButton*>(QStringLiteral("TrafficToggle"))->click();
         // Stations answer at 000..003; 004 and 005 stay silent and stand out in the health table.
         c.addrEnd->setCurrentIndex(5);

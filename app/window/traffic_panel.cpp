@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include <algorithm>
 #include <iterator>
 
 #include <QFile>
@@ -96,14 +97,15 @@ int TrafficTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TrafficTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(TrafficColumns().size());
+    static const int columns = static_cast<int>(TrafficColumns().size());
+    return parent.isValid() ? 0 : columns;
 }
 
 QVariant TrafficTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return {};
     }
-    return TrafficRowFields(RowAt(index.row())).value(index.column());
+    return TrafficRowField(RowAt(index.row()), index.column());
 }
 
 QVariant TrafficTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -166,7 +168,19 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     health_->setHorizontalHeaderLabels(HealthColumns());
     health_->verticalHeader()->hide();
     health_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    health_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Widths from the captions and the widest value each column shows, set once: measuring
+    // every cell again on each change would cost more than the rest of a tick.
+    const QStringList widest = {QStringLiteral("000"),        QStringLiteral("0000000"),
+                                QStringLiteral("0000000"),    QStringLiteral("0000000"),
+                                QStringLiteral("0000000"),    QStringLiteral("0000000"),
+                                QStringLiteral("0000000"),    QStringLiteral("0000.00 ms"),
+                                QStringLiteral("0000.00 ms"), QStringLiteral("00:00:00")};
+    const QStringList captions = HealthColumns();
+    for (int c = 0; c < captions.size(); ++c) {
+        const int text = std::max(fontMetrics().horizontalAdvance(captions[c]),
+                                  fontMetrics().horizontalAdvance(widest.value(c)));
+        health_->setColumnWidth(c, text + 4 * em);
+    }
     health_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
     auto* bar = new QHBoxLayout;
@@ -201,18 +215,22 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
             SaveTo(path);
         }
     });
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        if (isVisible()) {
-            Pull();
-        }
-    });
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
     timer_.start(kPullIntervalMs);
 }
 
-void TrafficPanel::Pull() {
-    if (paused_) {
-        return;
+void TrafficPanel::Tick() {
+    if (isVisible()) {
+        Pull();
     }
+}
+
+void TrafficPanel::Pull() {
+    if (paused_ || log_.lastSequence() == seen_) {
+        return;  // nothing arrived: nothing to redraw
+    }
+    ++work_.pulls;
+    const uint64_t before = seen_;
     const std::vector<TrafficLog::Entry> entries = log_.Since(seen_);
     std::vector<ExchangeRecord> shown;
     for (const TrafficLog::Entry& e : entries) {
@@ -232,7 +250,7 @@ void TrafficPanel::Pull() {
     if (atBottom && !shown.empty()) {
         rowsView_->scrollToBottom();
     }
-    RefreshHealth();
+    UpdateHealth(log_.HealthSince(before));
 }
 
 void TrafficPanel::SetPaused(bool paused) {
@@ -250,7 +268,8 @@ void TrafficPanel::Clear() {
     seen_ = log_.lastSequence();
     pulled_.clear();
     model_->Reset({});
-    RefreshHealth();
+    health_->setRowCount(0);
+    healthAddresses_.clear();
 }
 
 bool TrafficPanel::SaveTo(const QString& path) {
@@ -273,16 +292,22 @@ void TrafficPanel::ApplyFilter() {
     model_->Reset(shown);
 }
 
-void TrafficPanel::RefreshHealth() {
-    const std::vector<StationHealth> rows = log_.Health();
-    health_->setRowCount(static_cast<int>(rows.size()));
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const QStringList fields = HealthRowFields(rows[static_cast<size_t>(r)]);
+void TrafficPanel::UpdateHealth(const std::vector<StationHealth>& changed) {
+    for (const StationHealth& h : changed) {
+        const auto at =
+            std::lower_bound(healthAddresses_.begin(), healthAddresses_.end(), h.address);
+        const int row = static_cast<int>(at - healthAddresses_.begin());
+        if (at == healthAddresses_.end() || *at != h.address) {
+            healthAddresses_.insert(at, h.address);
+            health_->insertRow(row);
+        }
+        ++work_.healthRows;
+        const QStringList fields = HealthRowFields(h);
         for (int c = 0; c < fields.size(); ++c) {
-            auto* item = health_->item(r, c);
+            auto* item = health_->item(row, c);
             if (item == nullptr) {
                 item = new QTableWidgetItem;
-                health_->setItem(r, c, item);
+                health_->setItem(row, c, item);
             }
             item->setText(fields[c]);
         }
@@ -309,9 +334,16 @@ TrafficPanel* AttachTrafficPanel(ConsoleControls& controls, TrafficLog& log,
     toggle->setToolTip(QStringLiteral("Show every exchange and the health of each station"));
     toggle->setCheckable(true);
     controls.connectionRow->addWidget(toggle);
-    QObject::connect(toggle, &QToolButton::toggled, panel, [panel](bool shown) {
+    QSplitter* splitter = controls.splitter;
+    QWidget* body = controls.body;
+    // A taller window makes the panel taller; the body keeps what it needs.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    QObject::connect(toggle, &QToolButton::toggled, panel, [panel, splitter, body](bool shown) {
         panel->setVisible(shown);
         if (shown) {
+            const int bodyHeight = body->minimumSizeHint().height();
+            splitter->setSizes({bodyHeight, std::max(splitter->height() - bodyHeight, 1)});
             panel->Pull();
         }
     });

@@ -56,7 +56,15 @@ class TrafficPanel : public QWidget {
     TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IPrompts& prompts,
                  QWidget* parent);
 
-    // Takes what the log has gathered since the last call (the timer calls it while shown).
+    // What the panel has redrawn from the log, for tests and benchmarks.
+    struct Work {
+        int pulls = 0;       // calls that took new exchanges from the log
+        int healthRows = 0;  // health rows written
+    };
+
+    // The timer's handler: pulls while the panel is shown.
+    void Tick();
+    // Takes what the log has gathered since the last call.
     void Pull();
     void SetPaused(bool paused);
     void Clear();
@@ -67,10 +75,12 @@ class TrafficPanel : public QWidget {
     QTableView* rowsView() const { return rowsView_; }
     QTableWidget* healthTable() const { return health_; }
     TrafficTableModel& model() { return *model_; }
+    const Work& work() const { return work_; }
 
   private:
     void ApplyFilter();
-    void RefreshHealth();
+    // Writes the rows of the stations whose counts changed, keeping address order.
+    void UpdateHealth(const std::vector<StationHealth>& changed);
     int AddressFilter() const;
     ResultFilter ResultChoice() const;
 
@@ -86,7 +96,9 @@ class TrafficPanel : public QWidget {
     uint64_t seen_ = 0;
     bool paused_ = false;
     std::deque<ExchangeRecord> pulled_;  // everything taken, bounded like the log
+    std::vector<int> healthAddresses_;   // the health table's addresses, row by row
     SavePathChooser chooseSavePath_;
+    Work work_;
 };
 
 struct ConsoleControls;

@@ -81,6 +81,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     setWindowTitle(QStringLiteral("ZR_Tool"));
     setWindowIcon(AppIcon());
     setSizeGripEnabled(true);
+    resize(kConsoleDefaultWidth, kConsoleDefaultHeight);
 
     moduleFolder_ = options_.moduleFolder.isEmpty() ? GetModuleFolder() : options_.moduleFolder;
     const QString logFolder =

@@ -102,6 +102,7 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     Recorder& recorder() { return *recorder_; }
     CTemperatureCurve* curve() { return curve_; }
     TrafficPanel* traffic() { return traffic_; }
+    TrafficLog& trafficLog() { return *trafficLog_; }
     CStationContainer* container(int index) const;
     IChildDlg* activeStation() const;
     const QString& moduleFolder() const { return moduleFolder_; }

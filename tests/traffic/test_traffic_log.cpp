@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "console_core.h"
+#include "exchange_records.h"
 #include "in_process_transport.h"
 #include "link_worker.h"
 #include "sim_bus.h"
@@ -170,18 +171,6 @@ TEST(TrafficBroadcast, IsRecordedOnceAndLeavesHealthAlone) {
     EXPECT_TRUE(log.Health().empty());
 }
 
-ExchangeRecord Record(uint8_t address, LinkResult result, uint32_t roundTripUs,
-                      int64_t startedMs = 1000) {
-    ExchangeRecord r;
-    r.address = address;
-    r.result = result;
-    r.roundTripUs = roundTripUs;
-    r.startedMs = startedMs;
-    r.requestLength = 4;
-    r.request = {address, 'C', '1', '0'};
-    return r;
-}
-
 TEST(TrafficHealth, CountsEveryOutcomePerAddressAndKeepsSilentStationsListed) {
     TrafficLog log;
     log.OnExchange(Record(3, link_result::kBusy, 500));
@@ -233,6 +222,50 @@ TEST(TrafficRing, KeepsTheLastNOldestFirst) {
     ASSERT_EQ(log.Since(6).size(), 1u);
     EXPECT_EQ(log.Since(6)[0].record.address, 7);
     EXPECT_TRUE(log.Since(7).empty());
+}
+
+TEST(TrafficRing, SinceAfterAClearCountsOnFromTheLastSequence) {
+    TrafficLog log(3);
+    for (int i = 1; i <= 4; ++i) {
+        log.OnExchange(Record(static_cast<uint8_t>(i), 20, 100));
+    }
+    log.Clear();
+    EXPECT_TRUE(log.Since(0).empty());
+    for (int i = 5; i <= 9; ++i) {
+        log.OnExchange(Record(static_cast<uint8_t>(i), 20, 100));
+    }
+    struct Case {
+        uint64_t after;
+        std::vector<int> addresses;
+    } cases[] = {{0, {7, 8, 9}}, {4, {7, 8, 9}}, {7, {8, 9}}, {8, {9}}, {9, {}}, {20, {}}};
+    for (const Case& k : cases) {
+        std::vector<int> addresses;
+        for (const TrafficLog::Entry& e : log.Since(k.after)) {
+            EXPECT_EQ(e.sequence, static_cast<uint64_t>(e.record.address)) << k.after;
+            addresses.push_back(e.record.address);
+        }
+        EXPECT_EQ(addresses, k.addresses) << "after " << k.after;
+    }
+}
+
+TEST(TrafficHealth, HealthSinceListsOnlyTheStationsCountedAfterIt) {
+    TrafficLog log;
+    log.OnExchange(Record(5, 20, 100));                     // 1
+    log.OnExchange(Record(2, 20, 100));                     // 2
+    log.OnExchange(Record(5, link_result::kTimeout, 100));  // 3
+    log.OnExchange(Record(7, 20, 100));                     // 4
+    struct Case {
+        uint64_t after;
+        std::vector<int> addresses;
+    } cases[] = {{0, {2, 5, 7}}, {1, {2, 5, 7}}, {2, {5, 7}}, {3, {7}}, {4, {}}};
+    for (const Case& k : cases) {
+        std::vector<int> addresses;
+        for (const StationHealth& h : log.HealthSince(k.after)) {
+            addresses.push_back(h.address);
+        }
+        EXPECT_EQ(addresses, k.addresses) << "after " << k.after;
+    }
+    EXPECT_EQ(log.HealthSince(2).front().timeouts, 1) << "the whole count, not the change";
 }
 
 TEST(TrafficCsv, HasAHeaderCrLfLinesAndQuotesFieldsWithCommas) {

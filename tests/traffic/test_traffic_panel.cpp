@@ -9,6 +9,8 @@
 #include <QToolButton>
 
 #include "console_rig.h"
+#include "exchange_records.h"
+#include "recording_prompts.h"
 #include "sim_bus.h"
 #include "traffic_panel.h"
 
@@ -109,6 +111,84 @@ TEST(TrafficPanel, PauseHoldsTheRowsAndResumeCatchesUp) {
     panel->Clear();
     EXPECT_EQ(panel->model().rowCount(), 0);
     EXPECT_EQ(panel->healthTable()->rowCount(), 0);
+}
+
+// The panel on its own, shown, over a log the test fills.
+class PanelOverLog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        panel_.resize(900, 300);
+        panel_.show();
+    }
+    // The health table's row of `address`, or -1.
+    int HealthRowOf(const QString& address) {
+        QTableWidget* health = panel_.healthTable();
+        for (int r = 0; r < health->rowCount(); ++r) {
+            if (HealthCell(health, r, "address") == address) {
+                return r;
+            }
+        }
+        return -1;
+    }
+
+    TrafficLog log_{100};
+    RecordingPrompts prompts_;
+    TrafficPanel panel_{log_, [] { return StationModel::Di3420; }, prompts_, nullptr};
+};
+
+TEST_F(PanelOverLog, AnIdleTickDoesNoWork) {
+    log_.OnExchange(Record(1, 20, 900));
+    log_.OnExchange(Record(2, 20, 800));
+    panel_.Tick();
+    EXPECT_EQ(panel_.work().pulls, 1);
+    EXPECT_EQ(panel_.work().healthRows, 2);
+    EXPECT_EQ(panel_.model().rowCount(), 2);
+
+    for (int tick = 0; tick < 3; ++tick) {
+        panel_.Tick();
+    }
+    EXPECT_EQ(panel_.work().pulls, 1) << "nothing arrived: nothing taken";
+    EXPECT_EQ(panel_.work().healthRows, 2) << "nothing arrived: no health row written";
+    EXPECT_EQ(panel_.model().rowCount(), 2);
+}
+
+TEST_F(PanelOverLog, ANewExchangeRewritesOnlyItsStationsHealthRow) {
+    for (uint8_t address : {1, 2, 3}) {
+        log_.OnExchange(Record(address, 20, 900));
+    }
+    panel_.Tick();
+    ASSERT_EQ(panel_.work().healthRows, 3);
+
+    log_.OnExchange(Record(2, link_result::kTimeout, 1'000'000));
+    panel_.Tick();
+    EXPECT_EQ(panel_.work().healthRows, 4) << "only station 2's row";
+    EXPECT_EQ(panel_.model().rowCount(), 4) << "one row appended";
+    ASSERT_EQ(panel_.healthTable()->rowCount(), 3);
+    EXPECT_EQ(HealthCell(panel_.healthTable(), HealthRowOf("002"), "time-outs"), "1");
+    EXPECT_EQ(HealthCell(panel_.healthTable(), HealthRowOf("001"), "time-outs"), "0");
+
+    // A new address takes its place in address order.
+    log_.OnExchange(Record(0, link_result::kBusy, 500));
+    log_.OnExchange(Record(9, 20, 700));
+    panel_.Tick();
+    EXPECT_EQ(panel_.work().healthRows, 6);
+    QStringList order;
+    for (int r = 0; r < panel_.healthTable()->rowCount(); ++r) {
+        order << HealthCell(panel_.healthTable(), r, "address");
+    }
+    EXPECT_EQ(order, (QStringList{"000", "001", "002", "003", "009"}));
+    EXPECT_EQ(HealthCell(panel_.healthTable(), 0, "BUSY"), "1");
+}
+
+TEST_F(PanelOverLog, AHiddenPanelTakesNothingUntilShown) {
+    panel_.hide();
+    log_.OnExchange(Record(1, 20, 900));
+    panel_.Tick();
+    EXPECT_EQ(panel_.work().pulls, 0);
+    EXPECT_EQ(panel_.model().rowCount(), 0);
+    panel_.show();
+    panel_.Tick();
+    EXPECT_EQ(panel_.model().rowCount(), 1);
 }
 
 }  // namespace
