@@ -210,12 +210,13 @@ QString CliSettingsUsageText() {
         "the command under way and prints the report so far.\n"
         "\n"
         "Exit status of --save, --compare and --apply:\n"
-        "  0  saved, or every station matches the file\n"
-        "  1  a station did not answer or an exchange failed, or the port could not be opened\n"
-        "  2  bad arguments\n"
-        "  4  differences found\n"
-        "  5  the file was refused (unreadable, damaged, another model, a value out of range)\n"
-        "     or could not be written; nothing was sent then\n"
+        "  0    saved, every station written and verified, or every station matches the file\n"
+        "  1    a station did not answer, failed or was not reached, or the port could not be\n"
+        "       opened\n"
+        "  2    bad arguments\n"
+        "  4    differences found\n"
+        "  5    the file was refused (unreadable, damaged, another model, a value out of range;\n"
+        "       nothing was sent then) or could not be written (the old file is left as it was)\n"
         "  130  the apply was interrupted by SIGINT or SIGTERM\n");
 }
 
