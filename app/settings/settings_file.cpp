@@ -364,6 +364,8 @@ std::optional<StationSettings> SettingsFromJson(const QByteArray& json, QString*
     const std::optional<QString> time = in.Ok() ? in.Text(root, kTime, {}) : std::nullopt;
     if (time) {
         s.time = QDateTime::fromString(*time, Qt::ISODate);
+        // To the second, as files are written: a saved file reads back as it was.
+        s.time = s.time.addMSecs(-s.time.time().msec());
         if (!s.time.isValid()) {
             in.Fail({}, QStringLiteral("\"time\" must be a date and time as 2026-03-04T05:06:07, "
                                        "not \"%1\"")

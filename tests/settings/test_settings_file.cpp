@@ -258,6 +258,19 @@ TEST(SettingsFile, UnknownMissingAndMistypedKeysAreRefusedByName) {
     }
 }
 
+// Files are written to the second; one given to the millisecond reads back as it is saved.
+TEST(SettingsFile, TheTimeIsReadToTheSecond) {
+    QJsonObject root = Root(Sample(StationModel::Ro3310));
+    root["time"] = "2026-01-02T03:04:05.678";
+    QString error;
+    const auto s = SettingsFromJson(Bytes(root), &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->time, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    const auto back = SettingsFromJson(SettingsToJson(*s), &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->time, s->time);
+}
+
 // Only an explicit empty list empties a profile.
 TEST(SettingsFile, AnEmptyPointsListIsAnEmptyProfile) {
     QString error;
