@@ -3,7 +3,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "cli_session.h"
@@ -15,6 +23,7 @@
 #include "serial_transport.h"
 #include "settings_file.h"
 #include "settings_run.h"
+#include "settings_save.h"
 #include "worker_settings_link.h"
 
 namespace {
@@ -37,7 +46,7 @@ void PrintRows(const std::vector<CompareRow>& rows, QTextStream& out) {
 }
 
 void PrintReport(const StationReport& r, QTextStream& out) {
-    out << "address " << Address(r.address) << ": " << OutcomeText(r.outcome);
+    out << "address " << Address(r.address) << ": " << ResultText(r);
     if (!r.detail.isEmpty()) {
         out << " (" << r.detail << ")";
     }
@@ -50,6 +59,7 @@ int ExitStatus(const std::vector<StationReport>& reports) {
         switch (r.outcome) {
             case StationOutcome::NoAnswer:
             case StationOutcome::Failed:
+            case StationOutcome::Interrupted:
             case StationOutcome::Stopped:
                 return kExitLinkFailed;
             case StationOutcome::Different:
@@ -61,6 +71,68 @@ int ExitStatus(const std::vector<StationReport>& reports) {
     }
     return differences ? kExitDifferences : kExitOk;
 }
+
+// While it lives, SIGINT and SIGTERM do not end the process but call `onSignal` from the event
+// loop: the handler only writes a byte into a pipe that a socket notifier watches.
+class StopSignals {
+  public:
+    explicit StopSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
+        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            fds_[0] = fds_[1] = -1;
+            return;
+        }
+        writeFd_ = fds_[1];
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            char bytes[16];
+            while (read(fds_[0], bytes, sizeof bytes) > 0) {
+            }
+            received_ = true;
+            onSignal_();
+        });
+        struct sigaction action {};
+        action.sa_handler = &StopSignals::Handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~StopSignals() {
+        if (fds_[0] < 0) {
+            return;
+        }
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+        writeFd_ = -1;
+        notifier_.reset();
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    bool Received() const { return received_; }
+
+  private:
+    static void Handler(int) {
+        const int saved = errno;
+        if (writeFd_ >= 0) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t n = write(writeFd_, &byte, 1);
+        }
+        errno = saved;
+    }
+
+    // The one way out of the signal handler; set only while the object lives.
+    static inline volatile sig_atomic_t writeFd_ = -1;
+
+    std::function<void()> onSignal_;
+    int fds_[2] = {-1, -1};
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool received_ = false;
+};
 
 }  // namespace
 
@@ -133,15 +205,20 @@ QString CliSettingsUsageText() {
         "  --apply FILE    write FILE to the station at --address, or to each station of\n"
         "  --range A-B     addresses A to B, then read each one back and compare\n"
         "A file of another model, a damaged file or a value out of range is refused before\n"
-        "anything is sent. A station that does not answer is reported and skipped.\n"
+        "anything is sent. Each station is reported written (and verified), with differences,\n"
+        "failed after N of M commands (with those it accepted) or skipped (no answer, nothing\n"
+        "written); a summary line counts them. Ctrl-C (SIGINT) or SIGTERM stops an apply after\n"
+        "the command under way and prints the report so far.\n"
         "\n"
         "Exit status of --save, --compare and --apply:\n"
-        "  0  saved, or every station matches the file\n"
-        "  1  a station did not answer or an exchange failed, or the port could not be opened\n"
-        "  2  bad arguments\n"
-        "  4  differences found\n"
-        "  5  the file was refused (unreadable, damaged, another model, a value out of range)\n"
-        "     or could not be written; nothing was sent then\n");
+        "  0    saved, every station written and verified, or every station matches the file\n"
+        "  1    a station did not answer, failed or was not reached, or the port could not be\n"
+        "       opened\n"
+        "  2    bad arguments\n"
+        "  4    differences found\n"
+        "  5    the file was refused (unreadable, damaged, another model, a value out of range;\n"
+        "       nothing was sent then) or could not be written (the old file is left as it was)\n"
+        "  130  the apply was interrupted by SIGINT or SIGTERM\n");
 }
 
 int RunCliSettings(const CliSettingsOptions& options, const QString& port, int address,
@@ -193,11 +270,16 @@ int RunCliSettings(const CliSettingsOptions& options, const QString& port, int a
         QString error;
         const bool workerStarted = link.Start();
         bool started = workerStarted;
+        std::unique_ptr<StopSignals> stopSignals;
         if (!started) {
             error = "create work thread fail!";
         } else if (options.action == Action::Apply) {
             const int first = options.first >= 0 ? options.first : address;
             const int last = options.first >= 0 ? options.last : address;
+            stopSignals = std::make_unique<StopSignals>([&run, &err] {
+                err << "interrupted: stopping after the command under way" << Qt::endl;
+                run.Interrupt();
+            });
             started = run.StartApply(*file, model, first, last, &error);
         } else {
             started = run.StartRead(model, address, file, &error);
@@ -210,12 +292,16 @@ int RunCliSettings(const CliSettingsOptions& options, const QString& port, int a
                 loop.exec();
             }
             status = ExitStatus(run.Reports());
+            if (options.action == Action::Apply) {
+                out << ApplySummaryText(run.Reports()) << Qt::endl;
+                if (stopSignals && stopSignals->Received()) {
+                    status = kExitInterrupted;
+                }
+            }
             if (options.action == Action::Save && status == kExitOk) {
-                QFile outFile(options.file);
-                if (!outFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-                    outFile.write(SettingsToJson(run.Reports().front().settings)) < 0) {
-                    err << "cannot write " << options.file << ": " << outFile.errorString()
-                        << Qt::endl;
+                if (const std::optional<QString> failure =
+                        SaveSettingsFile(options.file, run.Reports().front().settings)) {
+                    err << *failure << Qt::endl;
                     status = kExitFileRefused;
                 } else {
                     out << "saved to " << options.file << Qt::endl;

@@ -18,6 +18,8 @@ struct CliSettingsOptions {
 // kExitLinkFailed (a station did not answer or an exchange failed) and kExitBadArguments.
 inline constexpr int kExitDifferences = 4;
 inline constexpr int kExitFileRefused = 5;
+// An apply stopped by SIGINT or SIGTERM, after the command under way.
+inline constexpr int kExitInterrupted = 130;
 
 // Takes the settings option at arguments[*index] (and its value), moving *index past it.
 // Returns false when arguments[*index] is no settings option; sets *error when it is one but

@@ -27,7 +27,10 @@ for f in "$BUILD_DIR"/fuzz/fuzz_*; do
   log=$WORK/$name.log
   limit=()
   [[ -n "${FUZZ_RUNS:-}" ]] && limit=(-runs="$FUZZ_RUNS")
-  if ! "$f" -max_total_time="$SECONDS_EACH" "${limit[@]}" -max_len=512 -print_final_stats=1 \
+  # Settings files are longer than the frames and datagrams of the other targets.
+  max_len=512
+  [[ $name == fuzz_settings_file ]] && max_len=4096
+  if ! "$f" -max_total_time="$SECONDS_EACH" "${limit[@]}" -max_len="$max_len" -print_final_stats=1 \
       -artifact_prefix="$WORK/$name-findings/" "$corpus" >"$log" 2>&1; then
     tail -40 "$log"
     echo "FINDING in $name: see $log and $WORK/$name-findings/"

@@ -24,8 +24,11 @@ for f in "$BUILD_DIR"/fuzz/fuzz_*; do
   corpus=$BUILD_DIR/fuzz-corpus/$name
   mkdir -p "$corpus"
   cp fuzz/corpus/"${name#fuzz_}"/* "$corpus"/ 2>/dev/null || true
+  # Settings files are longer than the frames and datagrams of the other targets.
+  max_len=512
+  [[ $name == fuzz_settings_file ]] && max_len=4096
   echo "fuzzing $name for $FUZZ_RUNS runs"
-  "$f" -runs="$FUZZ_RUNS" -seed=1 -max_len=512 "$corpus"
+  "$f" -runs="$FUZZ_RUNS" -seed=1 -max_len="$max_len" "$corpus"
 done
 
 # The window-level tests with the same sanitizers: the real console against the simulator, its

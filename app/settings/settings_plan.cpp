@@ -51,6 +51,13 @@ class PlanBuilder {
         plan_.commands << command;
     }
 
+    // Commands that need no check.
+    void Fixed(const QStringList& commands) {
+        if (plan_.Ok()) {
+            plan_.commands << commands;
+        }
+    }
+
     void Refuse(const QString& text) {
         if (plan_.Ok()) {
             plan_.refusal = text;
@@ -133,7 +140,9 @@ void AddHotAir(PlanBuilder& b, const StationSettings& s) {
             .arg(f == InputField::ShortcutAir ? QStringLiteral("Air") : QStringLiteral("Tempe"));
     };
     b.Add(shortcutName, HotAirShortcuts(unit, temps, airs));
+}
 
+void AddProfiles(PlanBuilder& b, const StationSettings& s) {
     for (const ProfileSetting& p : s.profiles) {
         const QString name = QString::asprintf("Profile %02d", p.number);
         if (p.points.empty()) {
@@ -146,16 +155,37 @@ void AddHotAir(PlanBuilder& b, const StationSettings& s) {
                        Field(p.points[i].time)};
         }
         const ProfileCheck check =
-            CheckProfile(unit, QString::number(p.points.size()), rows, ProfileUse::Write);
+            CheckProfile(s.unit, QString::number(p.points.size()), rows, ProfileUse::Write);
         if (!check.Ok()) {
             b.Add(name, check.refusal);
             continue;
         }
         b.Add(name, CommandOutcome::Send(ProfileWriteCommand(p.number, check)));
     }
-    // The lock last, so that it cannot hold back the values before it.
+}
+
+// What the 7640's pages send before their work: the hot air off twice, then profile mode on
+// (profile pages) or off (parameter pages).
+QStringList HotAirModeSequence(bool profileMode) {
+    const QString off = SwitchCommand(Output::HotAir, false);
+    return {off, off, ProfileModeCommand(profileMode)};
+}
+
+void AddHotAirStation(PlanBuilder& b, const StationSettings& s) {
+    b.Fixed(HotAirModeSequence(false));
+    // The unit before any temperature: every one in the file is in it.
+    b.Fixed({UnitCommand(s.unit)});
+    AddSystem(b, QStringLiteral("Langue"));
+    AddHotAir(b, s);
+    b.Fixed(HotAirModeSequence(true));
+    AddProfiles(b, s);
+    // Back out of profile mode, as the parameter page would; the lock last, so that it cannot
+    // hold back the values before it. The 7640 keeps its settings over a power cycle only once
+    // saved to flash.
+    b.Fixed(HotAirModeSequence(false));
     b.AddFlag(QStringLiteral("TempeLock"),
               LockCommand(Channel::HotAir, b.Value(QStringLiteral("TempeLock")) == 1));
+    b.Fixed({kSaveFunction, kSaveSystem});
 }
 
 }  // namespace
@@ -187,34 +217,24 @@ SettingsWritePlan BuildWritePlan(const StationSettings& s, StationModel stationM
                      .arg(ModelNumber(s.model), ModelNumber(stationModel)));
         return b.Take();
     }
+    if (s.model == StationModel::Ri7640) {
+        AddHotAirStation(b, s);
+        return b.Take();
+    }
     // The unit first: every temperature below is in it.
-    const QStringList first{UnitCommand(s.unit)};
-    if (s.model == StationModel::Ri7640) {
-        AddSystem(b, QStringLiteral("Langue"));
-        AddHotAir(b, s);
-    } else {
-        AddSystem(b, QStringLiteral("langue"));
-        const int channels = SpecOf(s.model).channelCount;
-        const auto prefix = [channels](int ch) {
-            return channels > 1 ? QStringLiteral("Channel%1 ").arg(ch + 1) : QString();
-        };
-        for (int ch = 0; ch < channels; ++ch) {
-            AddSolderingChannel(b, s.model, s.unit, ch, prefix(ch));
-        }
-        // Locks last, so that they cannot hold back the values before them.
-        for (int ch = 0; ch < channels; ++ch) {
-            const QString lock = prefix(ch) + QStringLiteral("Lock");
-            b.AddFlag(lock, LockCommand(static_cast<Channel>(ch + 1), b.Value(lock) == 1));
-        }
+    b.Fixed({UnitCommand(s.unit)});
+    AddSystem(b, QStringLiteral("langue"));
+    const int channels = SpecOf(s.model).channelCount;
+    const auto prefix = [channels](int ch) {
+        return channels > 1 ? QStringLiteral("Channel%1 ").arg(ch + 1) : QString();
+    };
+    for (int ch = 0; ch < channels; ++ch) {
+        AddSolderingChannel(b, s.model, s.unit, ch, prefix(ch));
     }
-    SettingsWritePlan plan = b.Take();
-    if (!plan.Ok()) {
-        return plan;
+    // Locks last, so that they cannot hold back the values before them.
+    for (int ch = 0; ch < channels; ++ch) {
+        const QString lock = prefix(ch) + QStringLiteral("Lock");
+        b.AddFlag(lock, LockCommand(static_cast<Channel>(ch + 1), b.Value(lock) == 1));
     }
-    plan.commands = first + plan.commands;
-    if (s.model == StationModel::Ri7640) {
-        // The 7640 keeps its settings over a power cycle only once saved to flash.
-        plan.commands << kSaveFunction << kSaveSystem;
-    }
-    return plan;
+    return b.Take();
 }

@@ -1,5 +1,7 @@
 #include "settings_run.h"
 
+#include <algorithm>
+
 #include "clock.h"
 #include "curve_calls.h"
 #include "decoding.h"
@@ -31,16 +33,52 @@ QString OutcomeText(StationOutcome outcome) {
             return QStringLiteral("read");
         case StationOutcome::Matching:
             return QStringLiteral("matching");
+        case StationOutcome::Written:
+            return QStringLiteral("written and verified");
         case StationOutcome::Different:
             return QStringLiteral("differences");
         case StationOutcome::NoAnswer:
             return QStringLiteral("no answer, skipped");
         case StationOutcome::Failed:
             return QStringLiteral("failed");
+        case StationOutcome::Interrupted:
+            return QStringLiteral("interrupted");
         case StationOutcome::Stopped:
             return QStringLiteral("not reached, stopped");
     }
     return QString();
+}
+
+QString ResultText(const StationReport& report) {
+    const QString text = OutcomeText(report.outcome);
+    if ((report.outcome == StationOutcome::Failed ||
+         report.outcome == StationOutcome::Interrupted) &&
+        report.commandCount > 0) {
+        return QStringLiteral("%1 after %2 of %3 commands")
+            .arg(text)
+            .arg(report.accepted.size())
+            .arg(report.commandCount);
+    }
+    return text;
+}
+
+QString ApplySummaryText(const std::vector<StationReport>& reports) {
+    const auto count = [&reports](StationOutcome outcome) {
+        return std::count_if(reports.begin(), reports.end(),
+                             [outcome](const StationReport& r) { return r.outcome == outcome; });
+    };
+    QString text = QStringLiteral("%1 written, %2 with differences, %3 failed, %4 skipped")
+                       .arg(count(StationOutcome::Written))
+                       .arg(count(StationOutcome::Different))
+                       .arg(count(StationOutcome::Failed))
+                       .arg(count(StationOutcome::NoAnswer));
+    if (const auto n = count(StationOutcome::Interrupted); n > 0) {
+        text += QStringLiteral(", %1 interrupted").arg(n);
+    }
+    if (const auto n = count(StationOutcome::Stopped); n > 0) {
+        text += QStringLiteral(", %1 not reached").arg(n);
+    }
+    return text;
 }
 
 QString SettingsProgress::Text() const {
@@ -105,19 +143,31 @@ bool SettingsRun::Begin(Task task, StationModel model, std::vector<int> addresse
     stationIndex_ = 0;
     reports_.clear();
     stopRequested_ = false;
+    interruptRequested_ = false;
     running_ = true;
     StartStation();
     return true;
 }
 
+void SettingsRun::Interrupt() {
+    if (running_) {
+        interruptRequested_ = true;
+        stopRequested_ = true;
+    }
+}
+
 void SettingsRun::StartStation() {
     state_ = StationState{};
     profiles_.clear();
+    accepted_.clear();
+    echoRows_.clear();
     steps_.clear();
     if (task_ == Task::Apply) {
         // A harmless read first: a station that does not answer it gets nothing written.
-        steps_ << kReadLanguage << writes_;
+        steps_ << kReadLanguage;
     }
+    writeFrom_ = static_cast<int>(steps_.size());
+    steps_ << writes_;
     readFrom_ = static_cast<int>(steps_.size());
     steps_ << SettingsReadPlan(model_);
     step_ = 0;
@@ -132,11 +182,55 @@ void SettingsRun::SendStep() {
     }
     const QString& command = steps_[step_];
     if (link_.Submit(static_cast<uint8_t>(address), command, kReplyTimeoutSeconds) != 0) {
-        FinishStation({address,
-                       StationOutcome::Failed,
-                       command + QStringLiteral(": the link is not open"),
-                       {},
-                       {}});
+        Fail(QStringLiteral(": the link is not open"));
+    }
+}
+
+StationReport SettingsRun::Report(StationOutcome outcome, const QString& detail) const {
+    StationReport report;
+    report.address = addresses_[stationIndex_];
+    report.outcome = outcome;
+    report.detail = detail;
+    if (task_ == Task::Apply) {
+        report.commandCount = static_cast<int>(writes_.size());
+        report.accepted = accepted_;
+    }
+    return report;
+}
+
+// The command under way failed for `why`: the station is left there, and the report says how far
+// the writes had come.
+void SettingsRun::Fail(const QString& why) {
+    QString detail = steps_[step_] + why;
+    if (step_ >= readFrom_ && task_ == Task::Apply) {
+        detail = QStringLiteral("reading back: ") + detail;
+    }
+    if (task_ == Task::Apply) {
+        detail += accepted_.isEmpty()
+                      ? QStringLiteral("; nothing written")
+                      : QStringLiteral("; accepted: ") + accepted_.join(QStringLiteral(", "));
+    }
+    FinishStation(Report(StationOutcome::Failed, detail));
+}
+
+// The positive reply to a parameter command echoes what the station stored, in the command's
+// own fields: anything else means it holds other values than those sent.
+void SettingsRun::CheckEcho(const QString& command, const uint8_t* body, int length) {
+    static const QString kEchoing = QStringLiteral("679ABC");
+    if (command.size() < 4 || !kEchoing.contains(command[1])) {
+        return;
+    }
+    const ReplyReader reply(body, length);
+    constexpr int kDataStart = 5;  // group, sub-code, two flag bytes, tool byte
+    const QString sent = command.mid(3);
+    QString echoed;
+    for (int i = 0; i < sent.size(); ++i) {
+        const uint8_t c = reply.At(kDataStart + i);
+        echoed += c >= 0x20 && c < 0x7F ? QLatin1Char(static_cast<char>(c)) : QLatin1Char('?');
+    }
+    if (QLatin1Char(reply.Group()) != command[1] || QLatin1Char(reply.SubCode()) != command[2] ||
+        echoed != sent) {
+        echoRows_.push_back({QStringLiteral("reply to ") + command, sent, echoed, true});
     }
 }
 
@@ -144,48 +238,34 @@ void SettingsRun::OnResult(LinkResult result, const uint8_t* payload, int length
     if (!running_) {
         return;
     }
-    const int address = addresses_[stationIndex_];
     const QString& command = steps_[step_];
     if (result < 0) {
         if (step_ == 0) {
-            FinishStation({address, StationOutcome::NoAnswer, ReadFailText(result), {}, {}});
+            FinishStation(Report(StationOutcome::NoAnswer, ReadFailText(result)));
         } else {
-            FinishStation({address,
-                           StationOutcome::Failed,
-                           command + QStringLiteral(": ") + ReadFailText(result),
-                           {},
-                           {}});
+            Fail(QStringLiteral(": ") + ReadFailText(result));
         }
         return;
     }
-    if (length < kBodyOffset + 2 || payload[0] != static_cast<uint8_t>(address)) {
-        FinishStation({address,
-                       StationOutcome::Failed,
-                       command + QStringLiteral(": no valid reply"),
-                       {},
-                       {}});
+    if (length < kBodyOffset + 2 || payload[0] != static_cast<uint8_t>(addresses_[stationIndex_])) {
+        Fail(QStringLiteral(": no valid reply"));
         return;
     }
     const uint8_t* body = payload + kBodyOffset;
     const int bodyLength = length - kBodyOffset;
     if (payload[1] == kRefused) {
         const ReplyReader reply(body, bodyLength);
-        const QString why =
-            ReplyErrorText(model_, static_cast<char>(reply.At(2)), static_cast<char>(reply.At(3)));
-        FinishStation({address,
-                       StationOutcome::Failed,
-                       command + QStringLiteral(" refused: ") + why,
-                       {},
-                       {}});
+        Fail(QStringLiteral(" refused: ") + ReplyErrorText(model_, static_cast<char>(reply.At(2)),
+                                                           static_cast<char>(reply.At(3))));
         return;
     }
     if (payload[1] != kAccepted) {
-        FinishStation({address,
-                       StationOutcome::Failed,
-                       command + QStringLiteral(": no valid reply"),
-                       {},
-                       {}});
+        Fail(QStringLiteral(": no valid reply"));
         return;
+    }
+    if (step_ >= writeFrom_ && step_ < readFrom_) {
+        accepted_ << command;
+        CheckEcho(command, body, bodyLength);
     }
     if (step_ >= readFrom_) {
         HeadlessConsole console;  // a settings read shows nothing
@@ -203,14 +283,26 @@ void SettingsRun::OnResult(LinkResult result, const uint8_t* payload, int length
         }
     }
     if (++step_ < steps_.size()) {
+        if (interruptRequested_) {
+            FinishStation(Report(StationOutcome::Interrupted,
+                                 accepted_.isEmpty() ? QStringLiteral("nothing written")
+                                                     : QStringLiteral("accepted: ") +
+                                                           accepted_.join(QStringLiteral(", "))));
+            return;
+        }
         SendStep();
         return;
     }
-    StationReport report{address, StationOutcome::Read, {}, SettingsRead(), {}};
+    StationReport report = Report(StationOutcome::Read);
+    report.settings = SettingsRead();
     if (file_) {
-        report.rows = CompareSettings(*file_, report.settings);
+        report.rows = echoRows_;
+        const std::vector<CompareRow> compared = CompareSettings(*file_, report.settings);
+        report.rows.insert(report.rows.end(), compared.begin(), compared.end());
         const bool same = AllMatch(report.rows);
-        report.outcome = same ? StationOutcome::Matching : StationOutcome::Different;
+        report.outcome = !same                  ? StationOutcome::Different
+                         : task_ == Task::Apply ? StationOutcome::Written
+                                                : StationOutcome::Matching;
         report.detail = DifferenceText(report.rows);
     }
     FinishStation(std::move(report));
@@ -236,7 +328,8 @@ void SettingsRun::FinishStation(StationReport report) {
     }
     if (stopRequested_) {
         for (; stationIndex_ < addresses_.size(); ++stationIndex_) {
-            reports_.push_back({addresses_[stationIndex_], StationOutcome::Stopped, {}, {}, {}});
+            reports_.push_back(Report(StationOutcome::Stopped));
+            reports_.back().accepted.clear();
             if (callbacks_.stationDone) {
                 callbacks_.stationDone(reports_.back());
             }
@@ -249,6 +342,7 @@ void SettingsRun::FinishStation(StationReport report) {
 
 void SettingsRun::Finish() {
     running_ = false;
+    interruptRequested_ = false;
     if (callbacks_.finished) {
         callbacks_.finished();
     }

@@ -16,12 +16,14 @@
 class IClock;
 
 enum class StationOutcome {
-    Read,       // save: the settings were read
-    Matching,   // compare or apply: the station holds the file's settings
-    Different,  // compare or apply: some values differ (see rows)
-    NoAnswer,   // the first request got no reply: nothing was sent to it after that
-    Failed,     // an exchange failed or was refused half-way; the station was left there
-    Stopped,    // the run was stopped before this station
+    Read,         // save: the settings were read
+    Matching,     // compare: the station holds the file's settings
+    Written,      // apply: every command accepted and echoed as sent, and read back matching
+    Different,    // compare or apply: some values differ (see rows)
+    NoAnswer,     // the first request got no reply: nothing was sent to it after that
+    Failed,       // an exchange failed or was refused half-way; the station was left there
+    Interrupted,  // apply: stopped after the command under way (see accepted)
+    Stopped,      // the run was stopped before this station
 };
 
 QString OutcomeText(StationOutcome outcome);
@@ -32,7 +34,15 @@ struct StationReport {
     QString detail;            // why it failed, or the differing values
     StationSettings settings;  // as read from the station
     std::vector<CompareRow> rows;
+    int commandCount = 0;  // apply: the write commands meant for the station
+    QStringList accepted;  // apply: those it accepted, in the order sent
 };
+
+// The report's result as listed: "written and verified", "failed after 3 of 20 commands", ...
+QString ResultText(const StationReport& report);
+// "2 written, 1 with differences, 1 failed, 1 skipped" and, when there are any,
+// ", 1 interrupted" and ", 2 not reached".
+QString ApplySummaryText(const std::vector<StationReport>& reports);
 
 struct SettingsProgress {
     int stationIndex = 0;  // 0-based
@@ -74,6 +84,9 @@ class SettingsRun {
                     QString* error);
     // Ends the run after the station under way; the stations after it are reported Stopped.
     void RequestStop() { stopRequested_ = true; }
+    // Ends the run once the command under way has its result: that station is reported
+    // Interrupted (or as that result made it), the stations after it Stopped.
+    void Interrupt();
 
     bool IsRunning() const { return running_; }
     const std::vector<StationReport>& Reports() const { return reports_; }
@@ -88,6 +101,9 @@ class SettingsRun {
     void FinishStation(StationReport report);
     void Finish();
     StationSettings SettingsRead() const;
+    StationReport Report(StationOutcome outcome, const QString& detail = QString()) const;
+    void Fail(const QString& why);
+    void CheckEcho(const QString& command, const uint8_t* body, int length);
 
     ISettingsLink& link_;
     const IClock& clock_;
@@ -101,10 +117,14 @@ class SettingsRun {
     size_t stationIndex_ = 0;
     QStringList steps_;
     int step_ = 0;
-    int readFrom_ = 0;  // first step of the read-back
+    int writeFrom_ = 0;  // first write step
+    int readFrom_ = 0;   // first step of the read-back
+    QStringList accepted_;
+    std::vector<CompareRow> echoRows_;
     StationState state_;
     std::vector<ProfileSetting> profiles_;
     bool running_ = false;
     bool stopRequested_ = false;
+    bool interruptRequested_ = false;
     std::vector<StationReport> reports_;
 };

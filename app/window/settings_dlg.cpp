@@ -1,7 +1,6 @@
 #include "settings_dlg.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "console_settings_link.h"
 #include "prompts.h"
 #include "settings_file.h"
+#include "settings_save.h"
 
 namespace {
 
@@ -245,36 +245,26 @@ void CSettingsDlg::OnFinished() {
     link_.reset();
     stop_->setEnabled(false);
 
-    int matching = 0;
-    int differing = 0;
-    int skipped = 0;
-    for (const StationReport& r : reports) {
-        matching += r.outcome == StationOutcome::Matching ? 1 : 0;
-        differing += r.outcome == StationOutcome::Different ? 1 : 0;
-        skipped += (r.outcome == StationOutcome::NoAnswer || r.outcome == StationOutcome::Failed ||
-                    r.outcome == StationOutcome::Stopped)
-                       ? 1
-                       : 0;
-    }
     QString summary;
-    if (task_ == Task::Save && !reports.empty() &&
-        reports.front().outcome == StationOutcome::Read) {
-        QFile out(savePath_);
-        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-            out.write(SettingsToJson(reports.front().settings)) >= 0) {
-            summary = QStringLiteral("saved to %1").arg(savePath_);
-        } else {
-            summary = QStringLiteral("cannot write %1: %2").arg(savePath_, out.errorString());
+    if (task_ == Task::Apply) {
+        summary = ApplySummaryText(reports);
+    } else if (reports.empty()) {
+        summary = OutcomeText(StationOutcome::Stopped);
+    } else if (task_ == Task::Save && reports.front().outcome == StationOutcome::Read) {
+        if (const std::optional<QString> failure =
+                SaveSettingsFile(savePath_, reports.front().settings)) {
+            summary = *failure;
             Refuse(summary);
+        } else {
+            summary = QStringLiteral("saved to %1").arg(savePath_);
         }
-    } else if (task_ == Task::Compare && (matching + differing) > 0) {
-        summary = differing ? QStringLiteral("differences found (marked *)")
-                            : QStringLiteral("the station matches the file");
+    } else if (task_ == Task::Compare && (reports.front().outcome == StationOutcome::Matching ||
+                                          reports.front().outcome == StationOutcome::Different)) {
+        summary = reports.front().outcome == StationOutcome::Different
+                      ? QStringLiteral("differences found (marked *)")
+                      : QStringLiteral("the station matches the file");
     } else {
-        summary = QStringLiteral("%1 matching, %2 with differences, %3 skipped")
-                      .arg(matching)
-                      .arg(differing)
-                      .arg(skipped);
+        summary = ResultText(reports.front());
     }
     progress_->setText(summary);
     emit runFinished();
@@ -329,9 +319,9 @@ void CSettingsDlg::AddStationLine(const StationReport& report) {
     const int row = table_->rowCount();
     table_->insertRow(row);
     table_->setItem(row, 0, Cell(Address(report.address)));
-    table_->setItem(row, 1, Cell(OutcomeText(report.outcome)));
+    table_->setItem(row, 1, Cell(ResultText(report)));
     table_->setItem(row, 2, Cell(report.detail));
-    if (report.outcome != StationOutcome::Matching) {
+    if (report.outcome != StationOutcome::Written && report.outcome != StationOutcome::Matching) {
         for (int column = 0; column < 3; ++column) {
             table_->item(row, column)->setBackground(kDifferent);
         }

@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QObject>
 
+#include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -16,14 +18,26 @@
 #include "worker_settings_link.h"
 
 // Keeps every request on its way to the simulated bus: (address, command text).
+// A hook, when set, sees each request before the bus does (on the link worker's thread).
 class LoggingTransport final : public ITransport {
   public:
+    using Hook = std::function<void(int address, const std::string& text)>;
+
     explicit LoggingTransport(ITransport& inner) : inner_(inner) {}
+    void SetHook(Hook hook) {
+        std::lock_guard lock(lock_);
+        hook_ = std::move(hook);
+    }
     LinkResult Send(const uint8_t* payload, int n, int timeoutSeconds) override {
+        Hook hook;
+        const std::string text(reinterpret_cast<const char*>(payload) + 1, n - 1);
         {
             std::lock_guard lock(lock_);
-            sent_.emplace_back(payload[0],
-                               std::string(reinterpret_cast<const char*>(payload) + 1, n - 1));
+            sent_.emplace_back(payload[0], text);
+            hook = hook_;
+        }
+        if (hook) {
+            hook(payload[0], text);
         }
         return inner_.Send(payload, n, timeoutSeconds);
     }
@@ -48,6 +62,38 @@ class LoggingTransport final : public ITransport {
     ITransport& inner_;
     mutable std::mutex lock_;
     std::vector<std::pair<int, std::string>> sent_;
+    Hook hook_;
+};
+
+// Hands the run its replies through `edit` (when set), which may change the payload of the reply
+// to `command`: a station that answers otherwise than the simulator.
+class ReplyEditingLink final : public ISettingsLink {
+  public:
+    using Edit = std::function<void(const QString& command, std::vector<uint8_t>& payload)>;
+
+    explicit ReplyEditingLink(ISettingsLink& inner) : inner_(inner) {
+        inner_.SetReceiver([this](LinkResult result, const uint8_t* payload, int length) {
+            std::vector<uint8_t> bytes(payload, payload + std::max(length, 0));
+            if (edit && result >= 0) {
+                edit(command_, bytes);
+            }
+            if (receiver_) {
+                receiver_(result, bytes.data(), static_cast<int>(bytes.size()));
+            }
+        });
+    }
+    void SetReceiver(Receiver receiver) override { receiver_ = std::move(receiver); }
+    int Submit(uint8_t address, const QString& text, int timeoutSeconds) override {
+        command_ = text;
+        return inner_.Submit(address, text, timeoutSeconds);
+    }
+
+    Edit edit;
+
+  private:
+    ISettingsLink& inner_;
+    Receiver receiver_;
+    QString command_;
 };
 
 class FixedClock final : public IClock {
@@ -86,6 +132,7 @@ class SettingsRig {
     LoggingTransport transport{inner};
     QObject context;
     WorkerSettingsLink link{transport, &context};
+    ReplyEditingLink replies{link};
     FixedClock clock;
-    SettingsRun run{link, clock};
+    SettingsRun run{replies, clock};
 };

@@ -128,13 +128,13 @@ TEST(SettingsFile, DamagedFilesAreRefusedWithTheirReason) {
          }),
          "setting \"TempeOffset\" is not a whole number"},
         {"profiles missing", edited([](QJsonObject& o) { o.remove("profiles"); }),
-         "\"profiles\" must list the 25 profiles"},
+         "\"profiles\" is missing"},
         {"profile twice", edited([](QJsonObject& o) {
              QJsonArray p = o["profiles"].toArray();
              p[1] = p[0];
              o["profiles"] = p;
          }),
-         "profile numbers must be 1..25, each once"},
+         "\"profiles\" entry 2: profile numbers must be 1..25, each once, not 1"},
         {"ten points", edited([](QJsonObject& o) {
              QJsonArray p = o["profiles"].toArray();
              QJsonObject first = p[0].toObject();
@@ -146,7 +146,7 @@ TEST(SettingsFile, DamagedFilesAreRefusedWithTheirReason) {
              p[0] = first;
              o["profiles"] = p;
          }),
-         "profile 1 has more than 9 points"},
+         "profile 1: more than 9 points"},
     };
     for (const Case& c : cases) {
         QString error;
@@ -155,13 +155,133 @@ TEST(SettingsFile, DamagedFilesAreRefusedWithTheirReason) {
     }
 
     QJsonObject soldering = Root(Sample(StationModel::Di3420));
-    soldering["profiles"] = good["profiles"];
+    soldering["profiles"] = QJsonArray();
     QString error;
     EXPECT_FALSE(SettingsFromJson(Bytes(soldering), &error));
     EXPECT_EQ(error, "the 3420 has no profiles");
 }
 
-TEST(SettingsPlan, TheUnitGoesFirstAndThe7640SavesToFlashLast) {
+// Profile 2 of the sample as the file holds it, edited.
+QByteArray WithProfile2(const std::function<void(QJsonObject&)>& edit) {
+    QJsonObject root = Root(Sample(StationModel::Ri7640));
+    QJsonArray profiles = root["profiles"].toArray();
+    QJsonObject p = profiles[1].toObject();
+    edit(p);
+    profiles[1] = p;
+    root["profiles"] = profiles;
+    return Bytes(root);
+}
+
+// Every key the format does not know, every key missing and every value of the wrong type is
+// refused with the key named: a profile that lost its points would otherwise be deleted.
+TEST(SettingsFile, UnknownMissingAndMistypedKeysAreRefusedByName) {
+    const QJsonObject good = Root(Sample(StationModel::Ri7640));
+    const auto edited = [&good](const std::function<void(QJsonObject&)>& edit) {
+        QJsonObject o = good;
+        edit(o);
+        return Bytes(o);
+    };
+    const auto firstValue = [&edited](const QJsonValue& entry) {
+        return edited([&](QJsonObject& o) {
+            QJsonArray a = o["values"].toArray();
+            a[0] = entry;
+            o["values"] = a;
+        });
+    };
+    const auto firstPoint = [](const QJsonValue& point) {
+        return WithProfile2([&](QJsonObject& p) {
+            QJsonArray points = p["points"].toArray();
+            points[0] = point;
+            p["points"] = points;
+        });
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString message;
+    };
+    const Case cases[] = {
+        {"points misspelt", WithProfile2([](QJsonObject& p) { p["point"] = p.take("points"); }),
+         "profile 2: unknown key \"point\""},
+        {"points missing", WithProfile2([](QJsonObject& p) { p.remove("points"); }),
+         "profile 2: \"points\" is missing"},
+        {"points null", WithProfile2([](QJsonObject& p) { p["points"] = QJsonValue::Null; }),
+         "profile 2: \"points\" must be a list, not null"},
+        {"points text", WithProfile2([](QJsonObject& p) { p["points"] = ""; }),
+         "profile 2: \"points\" must be a list, not \"\""},
+        {"profile not an object", edited([](QJsonObject& o) {
+             QJsonArray p = o["profiles"].toArray();
+             p[4] = 5;
+             o["profiles"] = p;
+         }),
+         "\"profiles\" entry 5: must be an object, not a number"},
+        {"point key misspelt", firstPoint(QJsonObject{{"time", 30}, {"temp", 302}, {"air", 40}}),
+         "profile 2, point 1: unknown key \"temp\""},
+        {"point key missing", firstPoint(QJsonObject{{"time", 30}, {"tempe", 302}}),
+         "profile 2, point 1: \"air\" is missing"},
+        {"point value text", firstPoint(QJsonObject{{"time", "30"}, {"tempe", 302}, {"air", 40}}),
+         "profile 2, point 1: \"time\" must be a whole number, not \"30\""},
+        {"unknown key", edited([](QJsonObject& o) { o["colour"] = "red"; }),
+         "unknown key \"colour\""},
+        {"key missing", edited([](QJsonObject& o) { o.remove("serialNumber"); }),
+         "\"serialNumber\" is missing"},
+        {"model missing", edited([](QJsonObject& o) { o.remove("model"); }),
+         "\"model\" is missing"},
+        {"address text", edited([](QJsonObject& o) { o["address"] = "7"; }),
+         "\"address\" must be a whole number, not \"7\""},
+        {"address too big", edited([](QJsonObject& o) { o["address"] = 256; }),
+         "\"address\" must be 0..255, not 256"},
+        {"serial number", edited([](QJsonObject& o) { o["serialNumber"] = 42; }),
+         "\"serialNumber\" must be a text, not 42"},
+        {"time", edited([](QJsonObject& o) { o["time"] = "yesterday"; }),
+         "\"time\" must be a date and time as 2026-03-04T05:06:07, not \"yesterday\""},
+        {"unit number", edited([](QJsonObject& o) { o["unit"] = 0; }),
+         "\"unit\" must be a text, not 0"},
+        {"values object", edited([](QJsonObject& o) { o["values"] = QJsonObject(); }),
+         "\"values\" must be a list, not an object"},
+        {"value entry", firstValue(QJsonValue(3)),
+         "\"values\" entry 1: must be an object, not a number"},
+        {"value key", firstValue(QJsonObject{{"name", "TempeOffset"}, {"value", 1}, {"unit", "C"}}),
+         "setting \"TempeOffset\": unknown key \"unit\""},
+        {"value name missing", firstValue(QJsonObject{{"value", 1}}),
+         "\"values\" entry 1: \"name\" is missing"},
+        {"value name number", firstValue(QJsonObject{{"name", 1}, {"value", 1}}),
+         "\"values\" entry 1: \"name\" must be a text, not 1"},
+        {"value null",
+         firstValue(QJsonObject{{"name", "TempeOffset"}, {"value", QJsonValue::Null}}),
+         "setting \"TempeOffset\" is not a whole number: null"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(SettingsFromJson(c.bytes, &error)) << c.what;
+        EXPECT_EQ(error, c.message) << c.what;
+    }
+}
+
+// Files are written to the second; one given to the millisecond reads back as it is saved.
+TEST(SettingsFile, TheTimeIsReadToTheSecond) {
+    QJsonObject root = Root(Sample(StationModel::Ro3310));
+    root["time"] = "2026-01-02T03:04:05.678";
+    QString error;
+    const auto s = SettingsFromJson(Bytes(root), &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->time, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    const auto back = SettingsFromJson(SettingsToJson(*s), &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->time, s->time);
+}
+
+// Only an explicit empty list empties a profile.
+TEST(SettingsFile, AnEmptyPointsListIsAnEmptyProfile) {
+    QString error;
+    const auto s =
+        SettingsFromJson(WithProfile2([](QJsonObject& p) { p["points"] = QJsonArray(); }), &error);
+    ASSERT_TRUE(s) << error.toStdString();
+    EXPECT_EQ(s->profiles[1].number, 2);
+    EXPECT_TRUE(s->profiles[1].points.empty());
+}
+
+TEST(SettingsPlan, The7640PlanFollowsThePagesSequencesAndSavesToFlashLast) {
     StationSettings s = Sample(StationModel::Ri7640);
     const std::vector<std::pair<QString, int>> values = {{"TempeOffset", -5},
                                                          {"TimingWork", 0},
@@ -182,12 +302,14 @@ TEST(SettingsPlan, TheUnitGoesFirstAndThe7640SavesToFlashLast) {
     }
     const SettingsWritePlan plan = BuildWritePlan(s, StationModel::Ri7640);
     ASSERT_TRUE(plan.Ok()) << plan.refusal.toStdString();
-    EXPECT_EQ(plan.commands.mid(0, 7), (QStringList{"C411", "C431", "C421", "CC3800250", "C63-05",
-                                                    "CA3000", "CB3706050500400300"}));
-    EXPECT_EQ(plan.commands.count(), 7 + 25 + 3);
-    EXPECT_TRUE(plan.commands[8].startsWith("CE1022")) << plan.commands[8].toStdString();
-    EXPECT_EQ(plan.commands[7], "CE1010" + QString(72, '0'));
-    EXPECT_EQ(plan.commands.mid(32), (QStringList{"C831", "CF2", "CF1"}));
+    EXPECT_EQ(plan.commands.mid(0, 10),
+              (QStringList{"C33", "C33", "C440", "C411", "C431", "C421", "CC3800250", "C63-05",
+                           "CA3000", "CB3706050500400300"}));
+    EXPECT_EQ(plan.commands.mid(10, 3), (QStringList{"C33", "C33", "C441"}));
+    EXPECT_EQ(plan.commands.count(), 10 + 3 + 25 + 6);
+    EXPECT_EQ(plan.commands[13], "CE1010" + QString(72, '0'));
+    EXPECT_TRUE(plan.commands[14].startsWith("CE1022")) << plan.commands[14].toStdString();
+    EXPECT_EQ(plan.commands.mid(38), (QStringList{"C33", "C33", "C440", "C831", "CF2", "CF1"}));
 }
 
 }  // namespace

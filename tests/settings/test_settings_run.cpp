@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "settings_file.h"
+#include "settings_plan.h"
 #include "settings_rig.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST(SettingsRun, A3480IsSavedComparedAndPutBack) {
 
     const auto applied = Apply(rig, file, StationModel::Da3480, 4, 4);
     ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0].outcome, StationOutcome::Matching) << applied[0].detail.toStdString();
+    EXPECT_EQ(applied[0].outcome, StationOutcome::Written) << applied[0].detail.toStdString();
     EXPECT_EQ(s.channels[0].offset, -5);
     EXPECT_EQ(s.channels[1].upper, 420);
     EXPECT_TRUE(s.channels[1].locked);
@@ -148,7 +149,7 @@ TEST(SettingsRun, A7640InFahrenheitGetsItsUnitValuesAndProfilesBack) {
 
     const auto applied = Apply(rig, file, StationModel::Ri7640, 0, 0);
     ASSERT_EQ(applied.size(), 1u);
-    EXPECT_EQ(applied[0].outcome, StationOutcome::Matching) << applied[0].detail.toStdString();
+    EXPECT_EQ(applied[0].outcome, StationOutcome::Written) << applied[0].detail.toStdString();
     EXPECT_EQ(s.unit, kSimFahrenheit);
     EXPECT_EQ(s.channels[kSimHotAir].shortcutAir[1], 40);
     EXPECT_TRUE(s.channels[kSimHotAir].locked);
@@ -168,10 +169,11 @@ TEST(SettingsRun, ABusWithASilentStationGetsTwoMatchingAndOneSkipped) {
     const auto reports = Apply(rig, file, StationModel::Di3420, 1, 3);
 
     ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports[0].outcome, StationOutcome::Matching) << reports[0].detail.toStdString();
+    EXPECT_EQ(reports[0].outcome, StationOutcome::Written) << reports[0].detail.toStdString();
     EXPECT_EQ(reports[1].outcome, StationOutcome::NoAnswer);
     EXPECT_EQ(reports[1].address, 2);
-    EXPECT_EQ(reports[2].outcome, StationOutcome::Matching) << reports[2].detail.toStdString();
+    EXPECT_EQ(reports[2].outcome, StationOutcome::Written) << reports[2].detail.toStdString();
+    EXPECT_EQ(ApplySummaryText(reports), "2 written, 0 with differences, 0 failed, 1 skipped");
     // Only the first read reached the silent station; nothing was written to it.
     EXPECT_EQ(rig.transport.SentTo(2), std::vector<std::string>{"C1A"});
     rig.bus.WithStation(2, [](SimStation& st) { st.ClearFault(); });
@@ -195,7 +197,7 @@ TEST(SettingsRun, AStopEndsTheRunBeforeTheNextStation) {
                           {}});
     const auto reports = Apply(rig, file, StationModel::Ro3310, 0, 2);
     ASSERT_EQ(reports.size(), 3u);
-    EXPECT_EQ(reports[0].outcome, StationOutcome::Matching);
+    EXPECT_EQ(reports[0].outcome, StationOutcome::Written);
     EXPECT_EQ(reports[1].outcome, StationOutcome::Stopped);
     EXPECT_EQ(reports[2].outcome, StationOutcome::Stopped);
     EXPECT_TRUE(rig.transport.SentTo(1).empty());
@@ -255,6 +257,129 @@ TEST(SettingsRun, FilesThatCannotBeWrittenAreRefusedWithNothingSent) {
     badProfile.profiles[3].points = {{30, 200, 10}};
     EXPECT_FALSE(hotAir.run.StartApply(badProfile, StationModel::Ri7640, 0, 0, &error));
     EXPECT_EQ(error, "Profile 04: input error [25-99]");
+}
+
+// The write commands a 3420 file gives, in the order sent.
+QStringList WritesOf(const StationSettings& file) {
+    return BuildWritePlan(file, file.model).commands;
+}
+
+// A station that fails half-way is not "skipped": the report says how far the writes came and
+// which commands the station took.
+TEST(SettingsRun, AStationThatFailsHalfWayIsReportedWithTheCommandsItAccepted) {
+    struct Case {
+        const char* what;
+        SimFault fault;
+        QString why;
+    };
+    const Case cases[] = {
+        {"refused", {SimFaultKind::Refuse, 1}, " refused: "},
+        {"no reply", {SimFaultKind::NoReply, 1}, ": read fail"},
+    };
+    for (const Case& c : cases) {
+        SettingsRig rig(3420, {1, 2});
+        const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Di3420, 1).settings);
+        const QStringList writes = WritesOf(file);
+        ASSERT_EQ(writes.size(), 9);
+        ASSERT_TRUE(writes[5].startsWith("C71")) << writes[5].toStdString();
+        rig.transport.SetHook([&rig, &c](int address, const std::string& text) {
+            if (address == 1 && text.rfind("C71", 0) == 0) {
+                rig.bus.WithStation(1, [&](SimStation& s) { s.SetFault(c.fault); });
+            }
+        });
+        const auto reports = Apply(rig, file, StationModel::Di3420, 1, 2);
+        ASSERT_EQ(reports.size(), 2u) << c.what;
+        const StationReport& failed = reports[0];
+        EXPECT_EQ(failed.outcome, StationOutcome::Failed) << c.what;
+        EXPECT_EQ(ResultText(failed), "failed after 5 of 9 commands") << c.what;
+        EXPECT_EQ(failed.accepted, writes.mid(0, 5)) << c.what;
+        EXPECT_TRUE(failed.detail.startsWith(writes[5] + c.why)) << failed.detail.toStdString();
+        EXPECT_TRUE(failed.detail.endsWith("; accepted: " + writes.mid(0, 5).join(", ")))
+            << failed.detail.toStdString();
+        EXPECT_EQ(reports[1].outcome, StationOutcome::Written) << reports[1].detail.toStdString();
+        EXPECT_EQ(ApplySummaryText(reports), "1 written, 0 with differences, 1 failed, 0 skipped")
+            << c.what;
+    }
+}
+
+// The echo of a parameter command is what the station stored: one that differs from what was
+// sent is a difference, even when the read-back happens to agree.
+TEST(SettingsRun, AnEchoOtherThanTheValuesSentIsADifference) {
+    SettingsRig rig(3420, {0});
+    const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Di3420, 0).settings);
+    const QStringList writes = WritesOf(file);
+    const QString limits = writes[3];
+    ASSERT_TRUE(limits.startsWith("CC1")) << limits.toStdString();
+    rig.replies.edit = [&limits](const QString& command, std::vector<uint8_t>& payload) {
+        constexpr size_t kLastDigit = 2 + 5 + 5;  // address, 'P', group to tool, six digits
+        if (command == limits && payload.size() > kLastDigit) {
+            payload[kLastDigit] = payload[kLastDigit] == '9' ? '8' : '9';
+        }
+    };
+    const auto reports = Apply(rig, file, StationModel::Di3420, 0, 0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].outcome, StationOutcome::Different);
+    EXPECT_EQ(Differing(reports[0]), QStringList{"reply to " + limits});
+    EXPECT_TRUE(reports[0].detail.startsWith("reply to " + limits + ": file " + limits.mid(3) +
+                                             ", station "))
+        << reports[0].detail.toStdString();
+    EXPECT_EQ(ApplySummaryText(reports), "0 written, 1 with differences, 0 failed, 0 skipped");
+}
+
+// Apply on a 7640 follows the pages: the hot air off twice and profile mode off before the
+// parameters, on before the profiles, off again before the lock and the saves to flash.
+TEST(SettingsRun, A7640ApplySendsThePagesSequencesFirst) {
+    SettingsRig rig(7640, {0});
+    const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Ri7640, 0).settings);
+    const size_t before = rig.transport.SentTo(0).size();
+    const auto reports = Apply(rig, file, StationModel::Ri7640, 0, 0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].outcome, StationOutcome::Written) << reports[0].detail.toStdString();
+
+    const std::vector<std::string> all = rig.transport.SentTo(0);
+    QStringList sent;
+    for (size_t i = before; i < all.size(); ++i) {
+        sent << QString::fromStdString(all[i]);
+    }
+    const QStringList head{"C1A", "C33", "C33", "C440", "C410", "C431", "C420"};
+    ASSERT_GE(sent.size(), 49);
+    EXPECT_EQ(sent.mid(0, 7), head);
+    EXPECT_TRUE(sent[7].startsWith("CC3")) << sent[7].toStdString();
+    EXPECT_TRUE(sent[10].startsWith("CB3")) << sent[10].toStdString();
+    EXPECT_EQ(sent.mid(11, 3), (QStringList{"C33", "C33", "C441"}));
+    for (int n = 1; n <= 25; ++n) {
+        EXPECT_TRUE(sent[13 + n].startsWith(QString::asprintf("CE1%02d", n)))
+            << sent[13 + n].toStdString();
+    }
+    EXPECT_EQ(sent.mid(39, 6), (QStringList{"C33", "C33", "C440", "C830", "CF2", "CF1"}));
+    EXPECT_EQ(sent[45], "C1A");  // the read-back
+    EXPECT_EQ(reports[0].commandCount, 44);
+}
+
+// Interrupted, the run finishes the command under way and stops there.
+TEST(SettingsRun, AnInterruptStopsAfterTheCommandUnderWay) {
+    SettingsRig rig(3310, {0, 1, 2});
+    const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Ro3310, 0).settings);
+    const QStringList writes = WritesOf(file);
+    rig.run.SetCallbacks({[&](const SettingsProgress& p) {
+                              if (p.stationIndex == 1 && p.step == 3) {
+                                  rig.run.Interrupt();
+                              }
+                          },
+                          {},
+                          {}});
+    const auto reports = Apply(rig, file, StationModel::Ro3310, 0, 2);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].outcome, StationOutcome::Written);
+    EXPECT_EQ(reports[1].outcome, StationOutcome::Interrupted);
+    EXPECT_EQ(ResultText(reports[1]),
+              QStringLiteral("interrupted after 3 of %1 commands").arg(writes.size()));
+    EXPECT_EQ(reports[1].accepted, writes.mid(0, 3));
+    EXPECT_EQ(rig.transport.SentTo(1).size(), 4u);  // the first read and three writes
+    EXPECT_EQ(reports[2].outcome, StationOutcome::Stopped);
+    EXPECT_TRUE(rig.transport.SentTo(2).empty());
+    EXPECT_EQ(ApplySummaryText(reports),
+              "1 written, 0 with differences, 0 failed, 0 skipped, 1 interrupted, 1 not reached");
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTableWidget>
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 #include "console_core.h"
 #include "console_rig.h"
+#include "read_only_folder.h"
 #include "settings_dlg.h"
 #include "settings_menu.h"
 #include "sim_bus.h"
@@ -101,7 +104,8 @@ TEST(SettingsWindow, SaveCompareAndApplyFromTheConsole) {
     EXPECT_EQ(rig.prompts().asked[1].caption, "warning");
     ASSERT_TRUE(RunEnds(rig));
     ASSERT_EQ(table.rowCount(), 1);
-    EXPECT_EQ(table.item(0, 1)->text(), "matching") << table.item(0, 2)->text().toStdString();
+    EXPECT_EQ(table.item(0, 1)->text(), "written and verified")
+        << table.item(0, 2)->text().toStdString();
     EXPECT_EQ(Station(rig).channels[0].standbyTemp, 260);
     EXPECT_TRUE(Station(rig).keypadToneOff);
 
@@ -143,15 +147,16 @@ TEST(SettingsWindow, ApplyGoesFromAddrStartToAddrEndAndSkipsTheSilentStation) {
 
     const QTableWidget& table = *menu->dialog()->table();
     ASSERT_EQ(table.rowCount(), 3);
-    const char* expected[][2] = {
-        {"001", "matching"}, {"002", "no answer, skipped"}, {"003", "matching"}};
+    const char* expected[][2] = {{"001", "written and verified"},
+                                 {"002", "no answer, skipped"},
+                                 {"003", "written and verified"}};
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(table.item(row, 0)->text(), expected[row][0]);
         EXPECT_EQ(table.item(row, 1)->text(), expected[row][1])
             << table.item(row, 2)->text().toStdString();
     }
     EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(),
-              "2 matching, 0 with differences, 1 skipped");
+              "2 written, 0 with differences, 0 failed, 1 skipped");
     int offset = 0;
     rig.bus().WithStation(3, [&](SimStation& s) { offset = s.State().channels[0].offset; });
     EXPECT_EQ(offset, 7);
@@ -189,6 +194,91 @@ TEST(SettingsWindow, RefusedFilesAreNeitherAskedAboutNorSent) {
     const auto commands = rig.Commands();
     EXPECT_TRUE(std::all_of(commands.begin() + static_cast<long>(before), commands.end(),
                             [](const std::string& c) { return c == "C10"; }));
+}
+
+// A station of another model in the range takes the first commands and refuses the limits: the
+// window lists how far the writes came and the summary counts it as failed, not skipped.
+TEST(SettingsWindow, AStationThatFailsHalfWayIsCountedAsFailed) {
+    ConsoleRig rig(3420, {1, 2, 3});
+    ConsoleControls& c = rig.console().controls();
+    c.addrStart->setCurrentIndex(1);
+    rig.console().OnAddrStartChange();
+    ASSERT_TRUE(rig.bus().AddStation(3310, 2));
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    CSettingsMenu* menu = Menu(rig);
+    const QString path = rig.folder() + "/one.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+
+    c.addrEnd->setCurrentIndex(3);
+    rig.console().OnAddrEndChange();
+    rig.prompts().openFile = path;
+    menu->OnApply();
+    ASSERT_TRUE(RunEnds(rig));
+
+    const QTableWidget& table = *menu->dialog()->table();
+    ASSERT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(table.item(0, 1)->text(), "written and verified");
+    EXPECT_EQ(table.item(1, 1)->text(), "failed after 3 of 9 commands");
+    EXPECT_TRUE(table.item(1, 2)->text().startsWith("CC1480150 refused: "))
+        << table.item(1, 2)->text().toStdString();
+    EXPECT_TRUE(table.item(1, 2)->text().endsWith("; accepted: C410, C431, C420"))
+        << table.item(1, 2)->text().toStdString();
+    EXPECT_EQ(table.item(2, 1)->text(), "written and verified");
+    EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(),
+              "2 written, 0 with differences, 1 failed, 0 skipped");
+}
+
+// "Save settings..." never truncates: a save that cannot be written says why and leaves the
+// file that was there.
+TEST(SettingsWindow, AFailedSaveSaysWhyAndLeavesTheOldFile) {
+    ConsoleRig rig(3310, {0});
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    CSettingsMenu* menu = Menu(rig);
+    QDir(rig.folder()).mkdir("out");
+    const QString folder = rig.folder() + "/out";
+    const QString path = folder + "/line.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray old = saved.readAll();
+    saved.close();
+    EditStation(rig, [](SimStationState& s) { s.channels[0].offset = 9; });
+
+    struct Case {
+        QString target;
+        bool readOnly;
+        QString message;  // start of it
+    };
+    const Case cases[] = {
+        {"/dev/full", false, "/dev/full could not be written: it is not a regular file"},
+        {path, true, path + " could not be written: "},
+    };
+    for (const Case& c : cases) {
+        rig.prompts().asked.clear();
+        menu->SetSaveFileChooser([&] { return c.target; });
+        std::optional<ReadOnlyFolder> readOnly;
+        if (c.readOnly) {
+            readOnly.emplace(folder);
+            ASSERT_TRUE(readOnly->Holds());
+        }
+        menu->OnSave();
+        ASSERT_TRUE(RunEnds(rig));
+        readOnly.reset();
+        const QString shown = menu->dialog()->findChild<QLabel*>("SettingsProgress")->text();
+        EXPECT_TRUE(shown.startsWith(c.message)) << shown.toStdString();
+        EXPECT_GT(shown.size(), c.message.size() - 1);
+        EXPECT_EQ(rig.prompts().Messages(), QStringList{shown});
+        QFile now(path);
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        EXPECT_EQ(now.readAll(), old) << c.target.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"line.json"});
+    }
 }
 
 }  // namespace

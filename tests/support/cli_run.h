@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // zr_cli run as a user runs it: its exit code and what it printed. exitCode stays -1 when it
 // did not end by itself within the bound (it is then killed).
 struct CliRun {
@@ -12,9 +14,13 @@ struct CliRun {
     QString err;
 };
 
+// childSetup, when given, runs in the child between fork and exec (limits, capabilities).
 inline CliRun RunCliProgram(const QString& program, const QStringList& arguments,
-                            int boundMs = 30000) {
+                            int boundMs = 30000, std::function<void()> childSetup = {}) {
     QProcess cli;
+    if (childSetup) {
+        cli.setChildProcessModifier(childSetup);
+    }
     cli.start(program, arguments);
     CliRun run;
     if (!cli.waitForFinished(boundMs) || cli.exitStatus() != QProcess::NormalExit) {
