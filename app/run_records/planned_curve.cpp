@@ -6,8 +6,8 @@ ProfileSeries SeriesOf(const std::vector<ProfilePoint>& points) {
     std::vector<int> durations;
     std::vector<int> temps;
     for (const ProfilePoint& p : points) {
-        durations.push_back(p.seconds);
-        temps.push_back(p.temp);
+        durations.push_back(p.time);
+        temps.push_back(p.temperature);
     }
     return BuildProfileSeries(durations.data(), temps.data(), static_cast<int>(points.size()));
 }

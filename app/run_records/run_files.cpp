@@ -127,8 +127,9 @@ QJsonObject RunSummaryJson(const RunRecord& r, const RunVerdict& v) {
     QJsonArray points;
     int total = 0;
     for (const ProfilePoint& p : r.points) {
-        points.append(QJsonObject{{"seconds", p.seconds}, {"temp", p.temp}, {"air", p.air}});
-        total += p.seconds;
+        points.append(
+            QJsonObject{{"seconds", p.time}, {"temperature", p.temperature}, {"air", p.air}});
+        total += p.time;
     }
     QJsonObject profile{{"number", r.profileNumber}, {"points", points}, {"totalTime", total}};
     QJsonObject run{{"started", Time(r.started)},
@@ -144,6 +145,7 @@ QJsonObject RunSummaryJson(const RunRecord& r, const RunVerdict& v) {
                         {"maxDeviation", OptionalDouble(v.maxDeviation)},
                         {"maxDeviationAt", v.maxDeviationAt},
                         {"outsideSeconds", v.outsideSeconds},
+                        {"firstOutsideAt", OptionalInt(v.firstOutsideAt)},
                         {"peak", OptionalInt(v.peak)},
                         {"peakAt", v.peakAt},
                         {"aboveThresholdSeconds", OptionalInt(v.aboveThresholdSeconds)}};
@@ -185,7 +187,7 @@ bool ReadRunSummary(const QByteArray& json, RunRecord* record, QString* error) {
     r.profileNumber = in.Int(profile, "number");
     for (const QJsonValue& pv : in.Array(profile, "points")) {
         const QJsonObject p = pv.toObject();
-        r.points.push_back({in.Int(p, "seconds"), in.Int(p, "temp"), in.Int(p, "air")});
+        r.points.push_back({in.Int(p, "seconds"), in.Int(p, "temperature"), in.Int(p, "air")});
     }
     const QJsonObject run = in.Object(root, "run");
     r.started = in.OptTime(run, "started");

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "command_set.h"  // ProfilePoint: one point of a stored profile
+
 // What one heating run of a 7640 profile leaves as evidence.
 
 struct RunStation {
@@ -15,12 +17,6 @@ struct RunStation {
     QString serial;         // as the "S2" reply reads it; empty when not known
     QString version;        // as the "S1" reply reads it
     int unit = 0;           // 0 Celsius, 1 Fahrenheit
-};
-
-struct ProfilePoint {
-    int seconds = 0;  // duration of the step
-    int temp = 0;     // temperature to reach, in the station's unit
-    int air = 0;      // air flow in percent
 };
 
 // One trace sample the runner accepted.

@@ -57,6 +57,9 @@ RunVerdict JudgeRun(const RunRecord& record) {
         }
         if (std::abs(deviation) > tolerance) {
             v.outsideSeconds += covered;
+            if (!v.firstOutsideAt) {
+                v.firstOutsideAt = s.time;
+            }
         }
     }
 
@@ -73,8 +76,9 @@ RunVerdict JudgeRun(const RunRecord& record) {
     } else if (!v.maxDeviation) {
         v.reason = QStringLiteral("no sample after the first point's time");
     } else if (std::abs(*v.maxDeviation) > tolerance) {
-        v.reason = QStringLiteral("outside %1 for %2 s; largest deviation %3 at %4 s")
+        v.reason = QStringLiteral("outside %1 from %2 s for %3 s; largest deviation %4 at %5 s")
                        .arg(band)
+                       .arg(v.firstOutsideAt.value_or(0))
                        .arg(v.outsideSeconds)
                        .arg(Degrees(*v.maxDeviation, unit))
                        .arg(v.maxDeviationAt);

@@ -16,6 +16,7 @@ struct RunVerdict {
     std::optional<double> maxDeviation;
     int maxDeviationAt = 0;
     int outsideSeconds = 0;  // judged time spent outside the tolerance
+    std::optional<int> firstOutsideAt;  // run time of the first judged sample outside it
     std::optional<int> peak;
     int peakAt = 0;
     std::optional<int> aboveThresholdSeconds;  // set when a threshold is

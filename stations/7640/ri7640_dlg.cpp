@@ -2,6 +2,7 @@
 
 #include "ri7640_gra_set_dlg.h"
 #include "ri7640_graphic_dlg.h"
+#include "ri7640_run_hook.h"
 #include "ri7640_sys_set_dlg.h"
 #include "ri7640_text_dlg.h"
 #include "ri7640_text_sed_dlg.h"
@@ -25,4 +26,39 @@ void CRi7640_Dlg::OnPageProfileSet() {
 bool CRi7640_Dlg::RepollWhenBusy(StationPage pressed) const {
     // The hot-air and profile pages keep their status polling through a refused press.
     return pressed == StationPage::Text || pressed == StationPage::Profile;
+}
+
+void CRi7640_Dlg::EnableRunRecords(RunRecordHost host) {
+    delete runRecords_;
+    runRecords_ = new Ri7640RunHook(*this, std::move(host));
+}
+
+int CRi7640_Dlg::OnCommandReply(const uint8_t* bytes, int length) {
+    const int result = CStationContainer::OnCommandReply(bytes, length);
+    if (runRecords_ != nullptr) {
+        runRecords_->AfterReply();
+    }
+    return result;
+}
+
+int CRi7640_Dlg::OnPortStateChanged(int open) {
+    const int result = CStationContainer::OnPortStateChanged(open);
+    if (open == 0 && runRecords_ != nullptr) {
+        runRecords_->AfterConnectionLost();
+    }
+    return result;
+}
+
+void CRi7640_Dlg::OnLinkLost() {
+    CStationContainer::OnLinkLost();
+    if (runRecords_ != nullptr) {
+        runRecords_->AfterConnectionLost();
+    }
+}
+
+void CRi7640_Dlg::OnReplyError() {
+    CStationContainer::OnReplyError();
+    if (runRecords_ != nullptr) {
+        runRecords_->AfterReplyError();
+    }
 }

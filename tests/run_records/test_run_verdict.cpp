@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "completed within +-10 C", 8, 75, 0},
         VerdictCase{"OutsideAtAPoint", 0, 10, RunEnd::Completed, 150,
                     [](int t, double p) { return Follow(p, t >= 100 && t <= 102 ? -25 : 2); },
-                    false, "outside +-10 C for 3 s; largest deviation -25.0 C at 100 s", -25, 100,
-                    3},
+                    false, "outside +-10 C from 100 s for 3 s; largest deviation -25.0 C at 100 s",
+                    -25, 100, 3},
         VerdictCase{"StoppedByTheUser", 0, 10, RunEnd::StoppedByUser, 70,
                     [](int, double p) { return Follow(p, 1); }, false,
                     "did not complete: stopped by the user", 1, 50, 0},
@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "completed within +-18 F", -16, 120, 0},
         VerdictCase{"FahrenheitOutside", 1, 18, RunEnd::Completed, 150,
                     [](int t, double p) { return Follow(p, t >= 60 && t < 65 ? 30 : 5); }, false,
-                    "outside +-18 F for 5 s; largest deviation +30.0 F at 60 s", 30, 60, 5}),
+                    "outside +-18 F from 60 s for 5 s; largest deviation +30.0 F at 60 s", 30, 60,
+                    5}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
 
 TEST(Verdict, PeakAndTimeAboveTheThreshold) {
