@@ -15,7 +15,7 @@ struct RunVerdict {
     // the run time it happened at; unset when no sample was judged.
     std::optional<double> maxDeviation;
     int maxDeviationAt = 0;
-    int outsideSeconds = 0;  // judged time spent outside the tolerance
+    int outsideSeconds = 0;             // judged time spent outside the tolerance
     std::optional<int> firstOutsideAt;  // run time of the first judged sample outside it
     std::optional<int> peak;
     int peakAt = 0;

@@ -37,6 +37,8 @@ class RunWatcher {
     void SetJudging(const RunJudging& judging) { judging_ = judging; }
     const RunJudging& judging() const { return judging_; }
     void SetNote(const QString& note) { note_ = note; }
+    const QString& note() const { return note_; }
+    const RunRecordHost& host() const { return host_; }
 
     // "Run" was pressed with `number` selected (after the runner handled it).
     void OnRunPressed(const StationState& state, std::optional<int> number);

@@ -1,13 +1,17 @@
 #include "ri7640_run_hook.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QPushButton>
+
+#include "runs_dlg.h"
 
 #include "station_container.h"
 #include "station_page.h"
 
 Ri7640RunHook::Ri7640RunHook(CStationContainer& container, RunRecordHost host)
     : QObject(&container), container_(container), watcher_(std::move(host)) {
+    watcher_.SetJudging(LoadRunJudging());
     CStationPage* runner = nullptr;
     for (int i = 0; i < container.PageCount(); ++i) {
         if (container.Page(i)->objectName() == QLatin1String("CRi7640_GraphicDlg")) {
@@ -22,9 +26,39 @@ Ri7640RunHook::Ri7640RunHook(CStationContainer& container, RunRecordHost host)
     if (auto* run = runner->findChild<QPushButton*>(QStringLiteral("button_Run"))) {
         connect(run, &QPushButton::clicked, this, &Ri7640RunHook::OnRun);
     }
-    if (auto* stop = runner->findChild<QPushButton*>(QStringLiteral("button_Stop"))) {
+    auto* stop = runner->findChild<QPushButton*>(QStringLiteral("button_Stop"));
+    if (stop != nullptr) {
         connect(stop, &QPushButton::clicked, this, &Ri7640RunHook::OnStop);
     }
+    // "Runs..." goes into the row of Run and Stop, after them.
+    auto* column = qobject_cast<QBoxLayout*>(runner->layout());
+    QBoxLayout* row = nullptr;
+    for (int i = 0; column != nullptr && i < column->count() && row == nullptr; ++i) {
+        auto* inner = qobject_cast<QBoxLayout*>(column->itemAt(i)->layout());
+        if (inner != nullptr && stop != nullptr && inner->indexOf(stop) >= 0) {
+            row = inner;
+        }
+    }
+    if (row != nullptr) {
+        runsButton_ = new QPushButton(QStringLiteral("Runs..."), runner);
+        runsButton_->setObjectName(QStringLiteral("button_Runs"));
+        runsButton_->setAccessibleName(QStringLiteral("Runs..."));
+        runsButton_->setAutoDefault(false);
+        row->insertWidget(row->indexOf(stop) + 1, runsButton_);
+        connect(runsButton_, &QPushButton::clicked, this, &Ri7640RunHook::OnRuns);
+    }
+}
+
+void Ri7640RunHook::OnRuns() {
+    if (runs_ == nullptr) {
+        const QString folder = watcher_.host().folder ? watcher_.host().folder() : QString();
+        runs_ = new CRunsDlg(folder, &watcher_, {}, container_.window());
+        runs_->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        runs_->Refresh();
+    }
+    runs_->show();
+    runs_->raise();
 }
 
 void Ri7640RunHook::OnRun() {

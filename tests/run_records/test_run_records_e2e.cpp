@@ -18,6 +18,7 @@
 #include "console_rig.h"
 #include "recorder.h"
 #include "run_store.h"
+#include "runs_dlg.h"
 #include "sim_bus.h"
 #include "sim_station.h"
 #include "station_page.h"
@@ -167,6 +168,15 @@ TEST_F(RunRecordsOverTheLink, AFollowedRunPassesALaggingOneFailsAtTheFirstPoint)
     EXPECT_EQ(lag.verdict.firstOutsideAt, std::optional<int>(firstJudged));
     EXPECT_NE(lag.verdict.reason.indexOf("outside +-10 C"), -1) << lag.verdict.reason.toStdString();
     EXPECT_TRUE(rig_.prompts().Messages().isEmpty());
+
+    // "Runs..." beside Run and Stop lists both, the lagging one first.
+    Press("button_Runs");
+    CRunsDlg* window = container_->runRecords()->runsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->shown().size(), 2u);
+    EXPECT_FALSE(window->shown()[0].verdict.pass);
+    EXPECT_TRUE(window->shown()[1].verdict.pass);
+    window->close();
 }
 
 }  // namespace
