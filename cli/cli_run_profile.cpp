@@ -33,6 +33,8 @@
 namespace {
 
 constexpr int kPollMs = 1000;
+// Polls without a new trace sample after which a recorded run counts as stopped by the station.
+constexpr int kSilentPolls = 30;
 constexpr std::chrono::milliseconds kWorkerEndWait{1000};
 constexpr int kReplyBodyOffset = 2;
 
@@ -297,6 +299,12 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                 return;
             case Phase::Choose:
                 phase = Phase::Run;
+                if (state.record.profilePointCount == 0 || state.record.profileTotalTime == 0) {
+                    out << "profile " << number << " is empty" << Qt::endl;
+                    refused = true;
+                    finish();
+                    return;
+                }
                 if (state.record.channelOn[2] != 0) {
                     out << "running... make sure is closed" << Qt::endl;
                     refused = true;
@@ -322,7 +330,19 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
 
     QTimer poll;
     poll.setInterval(kPollMs);
+    int silentTicks = 0;
+    size_t samplesSeen = 0;
     QObject::connect(&poll, &QTimer::timeout, &context, [&] {
+        if (const RunWriter* w = watcher.current()) {
+            silentTicks = w->record().samples.size() == samplesSeen ? silentTicks + 1 : 0;
+            samplesSeen = w->record().samples.size();
+            if (silentTicks >= kSilentPolls) {
+                err << "the station reports no progress" << Qt::endl;
+                watcher.OnNoProgress();
+                pump();
+                return;
+            }
+        }
         if (phase == Phase::Run && watcher.recording() && RunnerPollDue(state, 1) &&
             console.queue.empty() && !busy) {
             console.SubmitCommand(kReadRunStatus, 1);

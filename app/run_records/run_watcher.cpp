@@ -76,6 +76,12 @@ void RunWatcher::OnConnectionLost() {
     }
 }
 
+void RunWatcher::OnNoProgress() {
+    if (recording()) {
+        End(RunEnd::StoppedByStation);
+    }
+}
+
 void RunWatcher::OnReply(const StationState& state, std::span<const uint8_t> reply) {
     if (reply.size() < 4) {
         return;
@@ -117,6 +123,10 @@ void RunWatcher::OnReply(const StationState& state, std::span<const uint8_t> rep
 
 void RunWatcher::Begin(const StationState& state) {
     const StationRecord& r = state.record;
+    if (PointsOf(r).empty()) {
+        armedNumber_.reset();  // an empty profile does not run
+        return;
+    }
     RunRecord record;
     if (host_.station) {
         record.station = host_.station();

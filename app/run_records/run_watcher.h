@@ -50,6 +50,8 @@ class RunWatcher {
     void OnReplyError();
     // The connection closed or was lost.
     void OnConnectionLost();
+    // The station stopped reporting progress while its run was recorded.
+    void OnNoProgress();
 
     bool recording() const { return writer_ != nullptr; }
     bool arming() const { return armedNumber_.has_value(); }

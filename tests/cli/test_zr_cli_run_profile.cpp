@@ -118,6 +118,16 @@ TEST_F(ZrCliRunProfile, CtrlCSendsTheStopSequence) {
     EXPECT_GE(s["run"]["samples"].toInt(), 1);
 }
 
+TEST_F(ZrCliRunProfile, AnEmptyProfileIsNotRun) {
+    const CliRun run = RunCliProgram(ZR_CLI_PATH, Arguments({"--run-profile", "5"}));
+    EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("profile 5 is empty")) << run.out.toStdString();
+    bool hotAir = true;
+    bus.WithStation(0, [&](SimStation& s) { hotAir = s.State().channels[kSimHotAir].on; });
+    EXPECT_FALSE(hotAir);
+    EXPECT_FALSE(QDir(dir.filePath("runs")).exists());
+}
+
 TEST_F(ZrCliRunProfile, RunOptionsAreChecked) {
     struct Case {
         QStringList args;
