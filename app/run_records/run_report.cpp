@@ -14,8 +14,9 @@
 
 namespace {
 
-// The curve's own geometry: a 400 x 400 grid at (50, 30) with its time labels under it.
-constexpr int kCurveWidth = 480;
+// The curve's own geometry: a 400 x 400 grid at (50, 30) with its time labels under it and
+// room on the right for " Sec".
+constexpr int kCurveWidth = 520;
 constexpr int kCurveHeight = 470;
 // The curve's channel legend sits at its bottom; the report has its own legend instead.
 constexpr int kCurveShownHeight = kCurveHeight - 20;
