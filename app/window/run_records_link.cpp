@@ -7,6 +7,7 @@
 #include "console_core.h"
 #include "recorder.h"
 #include "run_watcher.h"
+#include "runner_hook.h"
 #include "zr_tool_dlg.h"
 
 namespace {
@@ -40,6 +41,7 @@ void LinkRunRecords(CZR_ToolDlg& console, const IClock& clock) {
         host.reportFailure = [&console](const QString& text) {
             console.ShowMessage(QStringLiteral("run record: ") + text, kRunRecordNoticeSeconds);
         };
-        hotAir->EnableRunRecords(std::move(host));
+        // The hook is a child of the container, which outlives every call it makes on it.
+        hotAir->SetObserver(new RunnerHook(*hotAir, std::move(host)));
     }
 }

@@ -2,10 +2,10 @@
 
 #include "ri7640_gra_set_dlg.h"
 #include "ri7640_graphic_dlg.h"
-#include "ri7640_run_hook.h"
 #include "ri7640_sys_set_dlg.h"
 #include "ri7640_text_dlg.h"
 #include "ri7640_text_sed_dlg.h"
+#include "station_observer.h"
 
 CRi7640_Dlg::CRi7640_Dlg(IConsoleServices& console, QWidget* parent)
     : CStationContainer(StationModel::Ri7640, console, parent) {
@@ -28,37 +28,32 @@ bool CRi7640_Dlg::RepollWhenBusy(StationPage pressed) const {
     return pressed == StationPage::Text || pressed == StationPage::Profile;
 }
 
-void CRi7640_Dlg::EnableRunRecords(RunRecordHost host) {
-    delete runRecords_;
-    runRecords_ = new Ri7640RunHook(*this, std::move(host));
-}
-
 int CRi7640_Dlg::OnCommandReply(const uint8_t* bytes, int length) {
     const int result = CStationContainer::OnCommandReply(bytes, length);
-    if (runRecords_ != nullptr) {
-        runRecords_->AfterReply();
+    if (observer_ != nullptr) {
+        observer_->AfterReply();
     }
     return result;
 }
 
 int CRi7640_Dlg::OnPortStateChanged(int open) {
     const int result = CStationContainer::OnPortStateChanged(open);
-    if (open == 0 && runRecords_ != nullptr) {
-        runRecords_->AfterConnectionLost();
+    if (open == 0 && observer_ != nullptr) {
+        observer_->AfterConnectionLost();
     }
     return result;
 }
 
 void CRi7640_Dlg::OnLinkLost() {
     CStationContainer::OnLinkLost();
-    if (runRecords_ != nullptr) {
-        runRecords_->AfterConnectionLost();
+    if (observer_ != nullptr) {
+        observer_->AfterConnectionLost();
     }
 }
 
 void CRi7640_Dlg::OnReplyError() {
     CStationContainer::OnReplyError();
-    if (runRecords_ != nullptr) {
-        runRecords_->AfterReplyError();
+    if (observer_ != nullptr) {
+        observer_->AfterReplyError();
     }
 }

@@ -2,8 +2,7 @@
 
 #include "station_container.h"
 
-class Ri7640RunHook;
-struct RunRecordHost;
+class IStationObserver;
 
 // The container of model 7640.
 class CRi7640_Dlg : public CStationContainer {
@@ -16,9 +15,9 @@ class CRi7640_Dlg : public CStationContainer {
     void OnPageProfile();
     void OnPageProfileSet();
 
-    // Keeps a record of every run started from the profile runner (off until called).
-    void EnableRunRecords(RunRecordHost host);
-    Ri7640RunHook* runRecords() const { return runRecords_; }
+    // Told after each reply, failed exchange and closed connection; null: nobody. Not owned.
+    void SetObserver(IStationObserver* observer) { observer_ = observer; }
+    IStationObserver* Observer() const { return observer_; }
 
     int OnCommandReply(const uint8_t* bytes, int length) override;
     int OnPortStateChanged(int open) override;
@@ -29,5 +28,5 @@ class CRi7640_Dlg : public CStationContainer {
     bool RepollWhenBusy(StationPage pressed) const override;
 
   private:
-    Ri7640RunHook* runRecords_ = nullptr;  // child of this container
+    IStationObserver* observer_ = nullptr;
 };

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "7640/ri7640_dlg.h"
-#include "7640/ri7640_run_hook.h"
 #include "console_rig.h"
 #include "recorder.h"
 #include "run_store.h"
+#include "runner_hook.h"
 #include "runs_dlg.h"
 #include "sim_bus.h"
 #include "sim_station.h"
@@ -43,7 +43,8 @@ class RunRecordsOverTheLink : public ::testing::Test {
         rig_.Settle();
         container_ = qobject_cast<CRi7640_Dlg*>(rig_.console().container(rig_.ModelIndex()));
         ASSERT_NE(container_, nullptr);
-        ASSERT_NE(container_->runRecords(), nullptr);
+        hook_ = dynamic_cast<RunnerHook*>(container_->Observer());
+        ASSERT_NE(hook_, nullptr);
     }
 
     void ShowPage(int button) {
@@ -109,7 +110,7 @@ class RunRecordsOverTheLink : public ::testing::Test {
         rig_.Settle(300ms);
         const size_t mark = rig_.Requests().size();
         Press("button_Run");
-        RunWatcher& watcher = container_->runRecords()->watcher();
+        RunWatcher& watcher = hook_->watcher();
         EXPECT_TRUE(ConsoleRig::WaitFor([&] { return watcher.recording(); }, 5s));
         EXPECT_TRUE(ConsoleRig::WaitFor([&] { return !watcher.recording(); }, 30s));
         std::vector<std::string> sent;
@@ -126,6 +127,7 @@ class RunRecordsOverTheLink : public ::testing::Test {
 
     ConsoleRig rig_{7640};
     CRi7640_Dlg* container_ = nullptr;
+    RunnerHook* hook_ = nullptr;
 };
 
 TEST_F(RunRecordsOverTheLink, AFollowedRunPassesALaggingOneFailsAtTheFirstPoint) {
@@ -171,7 +173,7 @@ TEST_F(RunRecordsOverTheLink, AFollowedRunPassesALaggingOneFailsAtTheFirstPoint)
 
     // "Runs..." beside Run and Stop lists both, the lagging one first.
     Press("button_Runs");
-    CRunsDlg* window = container_->runRecords()->runsWindow();
+    CRunsDlg* window = hook_->runsWindow();
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->shown().size(), 2u);
     EXPECT_FALSE(window->shown()[0].verdict.pass);

@@ -7,6 +7,7 @@
 
 #include "run_watcher.h"
 #include "runs_dlg.h"
+#include "station_observer.h"
 
 class CStationContainer;
 class QComboBox;
@@ -15,18 +16,18 @@ class QPushButton;
 // Keeps the record of every run started from the 7640 profile runner page. It listens to the
 // page's Run and Stop buttons and to the container's replies, and puts "Runs..." beside them;
 // what the page sends and shows is not changed.
-class Ri7640RunHook : public QObject {
+class RunnerHook : public QObject, public IStationObserver {
     Q_OBJECT
 
   public:
-    Ri7640RunHook(CStationContainer& container, RunRecordHost host);
+    // container: the 7640 container, whose runner page gets "Runs...".
+    RunnerHook(CStationContainer& container, RunRecordHost host);
 
     RunWatcher& watcher() { return watcher_; }
 
-    // Called by the container after its own handling.
-    void AfterReply();
-    void AfterReplyError();
-    void AfterConnectionLost();
+    void AfterReply() override;
+    void AfterReplyError() override;
+    void AfterConnectionLost() override;
 
     // "Runs...": opens (or raises) the list of the records.
     void OnRuns();

@@ -1,4 +1,4 @@
-#include "ri7640_run_hook.h"
+#include "runner_hook.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -9,7 +9,7 @@
 #include "station_container.h"
 #include "station_page.h"
 
-Ri7640RunHook::Ri7640RunHook(CStationContainer& container, RunRecordHost host)
+RunnerHook::RunnerHook(CStationContainer& container, RunRecordHost host)
     : QObject(&container), container_(container), watcher_(std::move(host)) {
     watcher_.SetJudging(LoadRunJudging());
     CStationPage* runner = nullptr;
@@ -24,11 +24,11 @@ Ri7640RunHook::Ri7640RunHook(CStationContainer& container, RunRecordHost host)
     list_ = runner->findChild<QComboBox*>(QStringLiteral("list_Profile"));
     // Connected after the page's own handlers, so these run once the page has sent.
     if (auto* run = runner->findChild<QPushButton*>(QStringLiteral("button_Run"))) {
-        connect(run, &QPushButton::clicked, this, &Ri7640RunHook::OnRun);
+        connect(run, &QPushButton::clicked, this, &RunnerHook::OnRun);
     }
     auto* stop = runner->findChild<QPushButton*>(QStringLiteral("button_Stop"));
     if (stop != nullptr) {
-        connect(stop, &QPushButton::clicked, this, &Ri7640RunHook::OnStop);
+        connect(stop, &QPushButton::clicked, this, &RunnerHook::OnStop);
     }
     // "Runs..." goes into the row of Run and Stop, after them.
     auto* column = qobject_cast<QBoxLayout*>(runner->layout());
@@ -45,11 +45,11 @@ Ri7640RunHook::Ri7640RunHook(CStationContainer& container, RunRecordHost host)
         runsButton_->setAccessibleName(QStringLiteral("Runs..."));
         runsButton_->setAutoDefault(false);
         row->insertWidget(row->indexOf(stop) + 1, runsButton_);
-        connect(runsButton_, &QPushButton::clicked, this, &Ri7640RunHook::OnRuns);
+        connect(runsButton_, &QPushButton::clicked, this, &RunnerHook::OnRuns);
     }
 }
 
-void Ri7640RunHook::OnRuns() {
+void RunnerHook::OnRuns() {
     if (runs_ == nullptr) {
         const QString folder = watcher_.host().folder ? watcher_.host().folder() : QString();
         runs_ = new CRunsDlg(folder, &watcher_, {}, container_.window());
@@ -61,7 +61,7 @@ void Ri7640RunHook::OnRuns() {
     runs_->raise();
 }
 
-void Ri7640RunHook::OnRun() {
+void RunnerHook::OnRun() {
     std::optional<int> number;
     if (list_ != nullptr && list_->currentIndex() >= 0) {
         number = list_->currentIndex() + 1;
@@ -69,18 +69,18 @@ void Ri7640RunHook::OnRun() {
     watcher_.OnRunPressed(container_.State(), number);
 }
 
-void Ri7640RunHook::OnStop() {
+void RunnerHook::OnStop() {
     watcher_.OnStopPressed(container_.State());
 }
 
-void Ri7640RunHook::AfterReply() {
+void RunnerHook::AfterReply() {
     watcher_.OnReply(container_.State(), container_.LastReply());
 }
 
-void Ri7640RunHook::AfterReplyError() {
+void RunnerHook::AfterReplyError() {
     watcher_.OnReplyError();
 }
 
-void Ri7640RunHook::AfterConnectionLost() {
+void RunnerHook::AfterConnectionLost() {
     watcher_.OnConnectionLost();
 }
