@@ -114,10 +114,14 @@ void RunWatcher::OnReply(const StationState& state, std::span<const uint8_t> rep
     if (r.channelOn[kHotAir] != 0) {
         hotAirSeenOn_ = true;
     } else if (hotAirSeenOn_) {
+        // The trace stops while the runner page is not shown: the time since the start
+        // counts too.
         const auto& samples = writer_->record().samples;
-        const int last = samples.empty() ? 0 : samples.back().time;
+        const QDateTime now = host_.clock ? host_.clock->Now() : QDateTime::currentDateTime();
+        const auto wall = static_cast<int>(writer_->record().started.secsTo(now));
+        const int reached = std::max(samples.empty() ? 0 : samples.back().time, wall);
         const int total = TotalOf(writer_->record().points);
-        End(last >= total - kEndSlackSeconds ? RunEnd::Completed : RunEnd::StoppedByStation);
+        End(reached >= total - kEndSlackSeconds ? RunEnd::Completed : RunEnd::StoppedByStation);
     }
 }
 

@@ -45,6 +45,7 @@ class RunRecordsOverTheLink : public ::testing::Test {
         ASSERT_NE(container_, nullptr);
         hook_ = dynamic_cast<RunnerHook*>(container_->Observer());
         ASSERT_NE(hook_, nullptr);
+        hook_->watcher().SetJudging(RunJudging{});  // whatever this machine remembers
     }
 
     void ShowPage(int button) {

@@ -17,15 +17,16 @@ namespace {
 
 constexpr int kHotAir = 2;
 
-class FixedClock final : public IClock {
+class ManualClock final : public IClock {
   public:
-    QDateTime Now() const override { return QDateTime(QDate(2026, 3, 5), QTime(8, 0, 0)); }
+    QDateTime Now() const override { return now; }
+    QDateTime now{QDate(2026, 3, 5), QTime(8, 0, 0)};
 };
 
 // A station whose replies the test scripts; profile 2 is 5 s to 150, 5 s to 200 (10 s).
 class Script {
   public:
-    Script(RunWatcher& w) : w_(w) {
+    Script(RunWatcher& w, ManualClock& c) : clock(c), w_(w) {
         state.portOpen = 1;
         state.record.profilePointCount = 2;
         state.record.profileTotalTime = 10;
@@ -65,6 +66,7 @@ class Script {
     }
 
     StationState state;
+    ManualClock& clock;
 
   private:
     RunWatcher& w_;
@@ -86,7 +88,6 @@ class RunEnds : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(RunEnds, AreToldApart) {
     QTemporaryDir dir;
-    FixedClock clock;
     std::vector<RunRecord> finished;
     RunRecordHost host;
     host.station = [] {
@@ -95,10 +96,11 @@ TEST_P(RunEnds, AreToldApart) {
         return s;
     };
     host.folder = [&] { return dir.path(); };
+    ManualClock clock;
     host.clock = &clock;
     host.finished = [&](const RunWriter& w) { finished.push_back(w.record()); };
     RunWatcher watcher(host);
-    Script script(watcher);
+    Script script(watcher, clock);
 
     const EndCase& c = GetParam();
     c.run(script, watcher);
@@ -117,90 +119,102 @@ TEST_P(RunEnds, AreToldApart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Watcher, RunEnds,
-    ::testing::Values(EndCase{"CompletedAtTheTotalTime",
-                              [](Script& s, RunWatcher&) {
-                                  s.Start();
-                                  for (int t = 1; t <= 10; ++t) {
-                                      s.Sample(t, 100 + 10 * t);
-                                  }
-                                  s.Sample(10, 200);  // after the end: not taken
-                              },
-                              true, RunEnd::Completed, 10},
-                      EndCase{"HotAirOffEarlyIsTheStation",
-                              [](Script& s, RunWatcher&) {
-                                  s.Start();
-                                  s.Sample(1, 110);
-                                  s.Sample(2, 120);
-                                  s.state.record.channelOn[kHotAir] = 0;
-                                  s.Reply('1', '0');
-                              },
-                              true, RunEnd::StoppedByStation, 2},
-                      EndCase{"HotAirOffAtTheEndIsCompleted",
-                              [](Script& s, RunWatcher&) {
-                                  s.Start();
-                                  for (int t = 1; t <= 8; ++t) {
-                                      s.Sample(t, 100 + 10 * t);
-                                  }
-                                  s.state.record.channelOn[kHotAir] = 0;
-                                  s.Reply('1', 'H');  // no new sample, the station is off
-                              },
-                              true, RunEnd::Completed, 8},
-                      EndCase{"StopPressed",
-                              [](Script& s, RunWatcher& w) {
-                                  s.Start();
-                                  s.Sample(1, 110);
-                                  w.OnStopPressed(s.state);
-                                  s.Sample(2, 120);
-                              },
-                              true, RunEnd::StoppedByUser, 1},
-                      EndCase{"ConnectionLostMidRun",
-                              [](Script& s, RunWatcher& w) {
-                                  s.Start();
-                                  s.Sample(1, 110);
-                                  s.Sample(2, 120);
-                                  s.Sample(3, 130);
-                                  w.OnConnectionLost();
-                              },
-                              true, RunEnd::ConnectionLost, 3},
-                      EndCase{"AStatusTheRunnerDidNotAcceptIsNoSample",
-                              [](Script& s, RunWatcher& w) {
-                                  s.Start();
-                                  s.Sample(1, 110);
-                                  s.Reply('1', 'H');  // count unchanged
-                                  w.OnStopPressed(s.state);
-                              },
-                              true, RunEnd::StoppedByUser, 1},
-                      EndCase{"RefusedRunIsNoRecord",
-                              [](Script& s, RunWatcher& w) {
-                                  w.OnRunPressed(s.state, 2);
-                                  s.Reply('2', '3', 'N');
-                                  s.state.record.profileNumber = 2;
-                                  s.Reply('D', '2');  // a later read of the editor, not the run's
-                              },
-                              false},
-                      EndCase{"HotAirAlreadyOnIsNoRun",
-                              [](Script& s, RunWatcher& w) {
-                                  s.state.record.channelOn[kHotAir] = 1;
-                                  w.OnRunPressed(s.state, 2);
-                                  s.state.record.profileNumber = 2;
-                                  s.Reply('D', '2');
-                              },
-                              false},
-                      EndCase{"PortClosedIsNoRun",
-                              [](Script& s, RunWatcher& w) {
-                                  s.state.portOpen = 0;
-                                  w.OnRunPressed(s.state, 2);
-                                  s.state.record.profileNumber = 2;
-                                  s.Reply('D', '2');
-                              },
-                              false},
-                      EndCase{"EmptyProfileIsNoRecord",
-                              [](Script& s, RunWatcher&) {
-                                  s.state.record.profilePointCount = 0;
-                                  s.Start();
-                                  s.Sample(1, 30);
-                              },
-                              false}),
+    ::testing::Values(
+        EndCase{"CompletedAtTheTotalTime",
+                [](Script& s, RunWatcher&) {
+                    s.Start();
+                    for (int t = 1; t <= 10; ++t) {
+                        s.Sample(t, 100 + 10 * t);
+                    }
+                    s.Sample(10, 200);  // after the end: not taken
+                },
+                true, RunEnd::Completed, 10},
+        EndCase{"HotAirOffEarlyIsTheStation",
+                [](Script& s, RunWatcher&) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    s.Sample(2, 120);
+                    s.state.record.channelOn[kHotAir] = 0;
+                    s.Reply('1', '0');
+                },
+                true, RunEnd::StoppedByStation, 2},
+        EndCase{"HotAirOffAtTheEndIsCompleted",
+                [](Script& s, RunWatcher&) {
+                    s.Start();
+                    for (int t = 1; t <= 8; ++t) {
+                        s.Sample(t, 100 + 10 * t);
+                    }
+                    s.state.record.channelOn[kHotAir] = 0;
+                    s.Reply('1', 'H');  // no new sample, the station is off
+                },
+                true, RunEnd::Completed, 8},
+        // Away from the runner page no trace comes in; the station's time still counts.
+        EndCase{"HotAirOffAfterTheProfileTimeIsCompleted",
+                [](Script& s, RunWatcher&) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    s.Sample(2, 120);
+                    s.clock.now = s.clock.now.addSecs(11);
+                    s.state.record.channelOn[kHotAir] = 0;
+                    s.Reply('1', '0');
+                },
+                true, RunEnd::Completed, 2},
+        EndCase{"StopPressed",
+                [](Script& s, RunWatcher& w) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    w.OnStopPressed(s.state);
+                    s.Sample(2, 120);
+                },
+                true, RunEnd::StoppedByUser, 1},
+        EndCase{"ConnectionLostMidRun",
+                [](Script& s, RunWatcher& w) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    s.Sample(2, 120);
+                    s.Sample(3, 130);
+                    w.OnConnectionLost();
+                },
+                true, RunEnd::ConnectionLost, 3},
+        EndCase{"AStatusTheRunnerDidNotAcceptIsNoSample",
+                [](Script& s, RunWatcher& w) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    s.Reply('1', 'H');  // count unchanged
+                    w.OnStopPressed(s.state);
+                },
+                true, RunEnd::StoppedByUser, 1},
+        EndCase{"RefusedRunIsNoRecord",
+                [](Script& s, RunWatcher& w) {
+                    w.OnRunPressed(s.state, 2);
+                    s.Reply('2', '3', 'N');
+                    s.state.record.profileNumber = 2;
+                    s.Reply('D', '2');  // a later read of the editor, not the run's
+                },
+                false},
+        EndCase{"HotAirAlreadyOnIsNoRun",
+                [](Script& s, RunWatcher& w) {
+                    s.state.record.channelOn[kHotAir] = 1;
+                    w.OnRunPressed(s.state, 2);
+                    s.state.record.profileNumber = 2;
+                    s.Reply('D', '2');
+                },
+                false},
+        EndCase{"PortClosedIsNoRun",
+                [](Script& s, RunWatcher& w) {
+                    s.state.portOpen = 0;
+                    w.OnRunPressed(s.state, 2);
+                    s.state.record.profileNumber = 2;
+                    s.Reply('D', '2');
+                },
+                false},
+        EndCase{"EmptyProfileIsNoRecord",
+                [](Script& s, RunWatcher&) {
+                    s.state.record.profilePointCount = 0;
+                    s.Start();
+                    s.Sample(1, 30);
+                },
+                false}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
 }  // namespace

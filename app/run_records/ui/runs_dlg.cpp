@@ -70,8 +70,9 @@ QString FiguresText(const StoredRun& run) {
 
 }  // namespace
 
+// Kept in ~/.config/ZR_Tool/run_records.conf, for the console and every later start.
 RunJudging LoadRunJudging() {
-    QSettings settings;
+    QSettings settings(QStringLiteral("ZR_Tool"), QStringLiteral("run_records"));
     settings.beginGroup(QLatin1String(kSettingsGroup));
     RunJudging j;
     bool ok = false;
@@ -87,7 +88,7 @@ RunJudging LoadRunJudging() {
 }
 
 void SaveRunJudging(const RunJudging& judging) {
-    QSettings settings;
+    QSettings settings(QStringLiteral("ZR_Tool"), QStringLiteral("run_records"));
     settings.beginGroup(QLatin1String(kSettingsGroup));
     settings.setValue(QStringLiteral("tolerance"), judging.tolerance);
     settings.setValue(QStringLiteral("threshold"), judging.threshold.value_or(0));
