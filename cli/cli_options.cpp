@@ -94,6 +94,11 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
                 *error = settingsError;
                 return false;
             }
+        } else if (QString runError; TakeRunOption(arguments, &i, &parsed.run, &runError)) {
+            if (!runError.isEmpty()) {
+                *error = runError;
+                return false;
+            }
         } else if (arg.startsWith("--")) {
             *error = "unknown option " + arg;
             return false;
@@ -145,12 +150,21 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
     if (!CheckSettingsOptions(parsed.settings, error)) {
         return false;
     }
+    if (!CheckRunOptions(parsed.run, parsed.model, error)) {
+        return false;
+    }
+    const bool profileRun = parsed.run.profile != 0;
+    if (profileRun && (!parsed.commands.isEmpty() ||
+                       parsed.settings.action != CliSettingsOptions::Action::None)) {
+        *error = "--run-profile goes with no COMMAND and no settings run";
+        return false;
+    }
     const bool settingsRun = parsed.settings.action != CliSettingsOptions::Action::None;
     if (settingsRun && !parsed.commands.isEmpty()) {
         *error = "COMMANDs do not go with --save, --compare or --apply";
         return false;
     }
-    if (parsed.commands.isEmpty() && !settingsRun) {
+    if (parsed.commands.isEmpty() && !settingsRun && !profileRun) {
         *error = "no command given";
         return false;
     }
@@ -210,5 +224,5 @@ QString CliUsageText() {
                "  3  every exchange was answered, but a station refused a command ('N' reply)\n"
                "Over UDP a local port held by another program fails every exchange with \"read "
                "fail\".\n") +
-           CliSettingsUsageText();
+           CliSettingsUsageText() + CliRunUsageText();
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include "cli_run_options.h"
 #include "cli_settings.h"
 
 // What zr_cli was asked for on its command line.
@@ -24,6 +25,7 @@ struct CliOptions {
     bool trace = false;
     int model = 0;  // 3310, 3420, 3480, 7640; 0 none
     CliSettingsOptions settings;
+    CliRunOptions run;  // --run-profile and its options
 };
 
 inline constexpr int kCommandTextMin = 3;

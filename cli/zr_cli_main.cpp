@@ -4,10 +4,11 @@
 
 #include "cli_doctor.h"
 #include "cli_options.h"
+#include "cli_run_profile.h"
 #include "cli_session.h"
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const auto app = MakeCliApplication(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
     }
     if (options.doctor) {
         return RunCliDoctor(options, out);
+    }
+    if (options.run.profile != 0) {
+        return RunCliProfile(options, out, err);
     }
     if (options.settings.action != CliSettingsOptions::Action::None) {
         return RunCliSettings(options.settings, options.port, options.address, out, err);

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   fonts-dejavu-core
+  poppler-utils
   python3 python3-serial
   libmosquitto-dev mosquitto libssl-dev openssl
   iproute2

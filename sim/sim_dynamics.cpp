@@ -55,7 +55,7 @@ double TargetOf(const SimStationState& state, const SimModelInfo& info, int chan
     if (hotAir && state.runActive) {
         const SimProfilePoint* p =
             PointAt(ProfileNumbered(state, state.runProfile), state.runElapsedMs);
-        return p != nullptr && p->temp != 0 ? p->temp : ambient;
+        return p != nullptr && p->temp != 0 ? p->temp - state.runLag : ambient;
     }
     switch (PhaseOf(ch)) {
         case Phase::Sleep:

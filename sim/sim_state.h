@@ -67,6 +67,7 @@ struct SimStationState {
     int runProfile = 1;        // profile of the current or last run
     int64_t runElapsedMs = 0;  // since the run started
     int runAir = 0;
+    int runLag = 0;  // degrees a running profile's hot air stays below each point (a test's fault)
     std::string versionText;
     std::string serialText;
 };

@@ -27,6 +27,7 @@
 #include "record_folder.h"
 #include "recorder.h"
 #include "run_progress_view.h"
+#include "run_records_link.h"
 #include "serial_connect.h"
 #include "serial_lock.h"
 #include "serial_open.h"
@@ -163,6 +164,7 @@ bool CZR_ToolDlg::OnInitDialog() {
         controls_.frameLayout->addWidget(container);
         container->hide();
     }
+    LinkRunRecords(*this, *clock_);
 
     FillSelectors();
     currentContainer_ = containers_[0];

@@ -6,6 +6,7 @@
 #include "ri7640_sys_set_dlg.h"
 #include "ri7640_text_dlg.h"
 #include "ri7640_text_sed_dlg.h"
+#include "station_observer.h"
 #include "station_page.h"
 
 CRi7640_Dlg::CRi7640_Dlg(IConsoleServices& console, QWidget* parent)
@@ -35,6 +36,17 @@ int CRi7640_Dlg::OnCommandReply(const uint8_t* bytes, int length) {
         State().profileWrite.reset();
         ShowStationsProfile();
     }
+    if (observer_ != nullptr) {
+        observer_->AfterReply();
+    }
+    return result;
+}
+
+int CRi7640_Dlg::OnPortStateChanged(int open) {
+    const int result = CStationContainer::OnPortStateChanged(open);
+    if (open == 0 && observer_ != nullptr) {
+        observer_->AfterConnectionLost();
+    }
     return result;
 }
 
@@ -45,6 +57,9 @@ void CRi7640_Dlg::OnLinkLost() {
         State().profileWrite.reset();
         ShowStationsProfile();
     }
+    if (observer_ != nullptr) {
+        observer_->AfterConnectionLost();
+    }
 }
 
 void CRi7640_Dlg::OnReplyError() {
@@ -52,6 +67,9 @@ void CRi7640_Dlg::OnReplyError() {
     // The failed reply may be an earlier request's: the write's own answer may still come.
     if (State().profileWrite) {
         ShowStationsProfile();
+    }
+    if (observer_ != nullptr) {
+        observer_->AfterReplyError();
     }
 }
 

@@ -1,0 +1,83 @@
+#include "cli_run_options.h"
+
+namespace {
+
+bool ParseInt(const QString& text, int min, int max, int* value) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok || v < min || v > max) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+bool TakeRunOption(const QStringList& arguments, qsizetype* i, CliRunOptions* run, QString* error) {
+    const QString& arg = arguments[*i];
+    if (arg != "--run-profile" && arg != "--tolerance" && arg != "--threshold" && arg != "--note" &&
+        arg != "--record-folder") {
+        return false;
+    }
+    if (*i + 1 >= arguments.size()) {
+        *error = arg + " needs a value";
+        return true;
+    }
+    const QString value = arguments[++*i];
+    int number = 0;
+    if (arg == "--run-profile") {
+        if (!ParseInt(value, 1, 25, &run->profile)) {
+            *error = "--run-profile must be 1..25: " + value;
+        }
+    } else if (arg == "--tolerance") {
+        if (!ParseInt(value, 1, 500, &run->tolerance)) {
+            *error = "--tolerance must be 1..500 degrees: " + value;
+        }
+    } else if (arg == "--threshold") {
+        if (!ParseInt(value, 1, 1000, &number)) {
+            *error = "--threshold must be 1..1000 degrees: " + value;
+        } else {
+            run->threshold = number;
+        }
+    } else if (arg == "--note") {
+        run->note = value;
+    } else if (value.isEmpty()) {
+        *error = "--record-folder needs a folder";
+    } else {
+        run->recordFolder = value;
+    }
+    return true;
+}
+
+bool CheckRunOptions(const CliRunOptions& run, int model, QString* error) {
+    if (run.profile == 0) {
+        const CliRunOptions none;
+        if (run.tolerance != none.tolerance || run.threshold || !run.note.isEmpty() ||
+            !run.recordFolder.isEmpty()) {
+            *error = "--tolerance, --threshold, --note and --record-folder go with --run-profile";
+            return false;
+        }
+        return true;
+    }
+    if (model != 7640) {
+        *error = "--run-profile needs --model 7640";
+        return false;
+    }
+    return true;
+}
+
+QString CliRunUsageText() {
+    return QStringLiteral(
+        "\n"
+        "Profile run (model 7640 over --serial):\n"
+        "  zr_cli --serial PATH --model 7640 --run-profile N [--tolerance T] [--threshold T]\n"
+        "         [--note TEXT] [--record-folder DIR]\n"
+        "  Runs stored profile N (1..25) as the profile runner page does: chooses it, switches\n"
+        "  the hot air on, asks for the run status every second until the run ends; Ctrl-C\n"
+        "  sends the Stop sequence. The run record (samples, summary, PDF report) goes to\n"
+        "  DIR/runs (default: the console's recording folder). --tolerance is +-T degrees\n"
+        "  (default 10), --threshold reports the time above T degrees.\n"
+        "  Exit status 0 when the record says pass, 6 when it says fail, 3 when the station\n"
+        "  refused the run, 1 when the link failed before the run started.\n");
+}

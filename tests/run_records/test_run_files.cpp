@@ -1,0 +1,230 @@
+// The run folder: samples with CR LF, a summary written as the run goes, read back strictly.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+
+#include "run_files.h"
+#include "run_store.h"
+#include "run_writer.h"
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 5), QTime(8, 7, 9), QTimeZone(3600));
+
+RunRecord NewRun() {
+    RunRecord r;
+    r.station = {QStringLiteral("7640"),  3, QStringLiteral("RS232"), QStringLiteral("SN-0042"),
+                 QStringLiteral("V1.02"), 0};
+    r.profileNumber = 5;
+    r.points = {{10, 150, 50}, {10, 200, 60}};
+    r.started = kStart;
+    r.note = QStringLiteral("board 17, U3");
+    return r;
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class RunFolder : public ::testing::Test {
+  protected:
+    QTemporaryDir dir_;
+};
+
+TEST_F(RunFolder, SamplesAndSummaryOfACompletedRun) {
+    RunWriter w;
+    ASSERT_TRUE(w.Start(dir_.path(), NewRun())) << w.lastError().toStdString();
+    EXPECT_EQ(w.folder(), dir_.path() + "/runs/2026-03-05_08-07-09_profile05");
+    for (int t = 1; t <= 20; ++t) {
+        // Planned: 100 + 5 t up to 10 s, then 150 + 5 (t - 10).
+        ASSERT_TRUE(w.AddSample({t, 100 + 5 * t + (t == 15 ? 3 : 0), 50}));
+    }
+    ASSERT_TRUE(w.Finish(RunEnd::Completed, kStart.addSecs(21)));
+
+    const QByteArray csv = Read(w.folder() + "/samples.csv");
+    const QList<QByteArray> lines = csv.split('\n');
+    ASSERT_EQ(lines.size(), 22);  // header, 20 rows, nothing after the last CR LF
+    EXPECT_EQ(lines[0], "time,planned,actual,air,deviation\r");
+    EXPECT_EQ(lines[1], "1,105.0,105,50,0.0\r");
+    EXPECT_EQ(lines[15], "15,175.0,178,50,3.0\r");
+    EXPECT_EQ(lines[21], "");
+    EXPECT_EQ(csv.count("\r\n"), 21);
+
+    const QJsonObject s = QJsonDocument::fromJson(Read(w.folder() + "/summary.json")).object();
+    EXPECT_EQ(s["station"]["serial"].toString(), "SN-0042");
+    EXPECT_EQ(s["station"]["unit"].toString(), "C");
+    EXPECT_EQ(s["profile"]["totalTime"].toInt(), 20);
+    EXPECT_EQ(s["run"]["started"].toString(), "2026-03-05T08:07:09+01:00");
+    EXPECT_EQ(s["run"]["ended"].toString(), "2026-03-05T08:07:30+01:00");
+    EXPECT_EQ(s["run"]["end"].toString(), "completed");
+    EXPECT_EQ(s["run"]["samples"].toInt(), 20);
+    EXPECT_EQ(s["note"].toString(), "board 17, U3");
+    EXPECT_TRUE(s["verdict"]["pass"].toBool());
+    EXPECT_EQ(s["verdict"]["maxDeviation"].toDouble(), 3.0);
+    EXPECT_EQ(s["verdict"]["maxDeviationAt"].toInt(), 15);
+
+    StoredRun back;
+    QString error;
+    ASSERT_TRUE(LoadRun(w.folder(), &back, &error)) << error.toStdString();
+    EXPECT_EQ(back.record.samples.size(), 20u);
+    EXPECT_EQ(back.record.end, RunEnd::Completed);
+    EXPECT_EQ(back.record.started, kStart);
+    EXPECT_EQ(back.record.station.address, 3);
+    EXPECT_TRUE(back.verdict.pass);
+    EXPECT_EQ(back.verdict.reason, w.Verdict().reason);
+}
+
+// A console killed in the middle of a run leaves a record that reads back and says so.
+TEST_F(RunFolder, AKilledConsoleLeavesARecordThatDidNotFinish) {
+    const QString folder = dir_.path() + "/runs/2026-03-05_08-07-09_profile05";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RunWriter w;
+        bool ok = w.Start(dir_.path(), NewRun());
+        for (int t = 1; t <= 12; ++t) {
+            ok = w.AddSample({t, 100 + 5 * t, 50}) && ok;
+        }
+        if (!ok) {
+            _exit(3);
+        }
+        kill(getpid(), SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    StoredRun back;
+    QString error;
+    ASSERT_TRUE(LoadRun(folder, &back, &error)) << error.toStdString();
+    EXPECT_EQ(back.record.end, RunEnd::NotFinished);
+    EXPECT_FALSE(back.record.ended.isValid());
+    EXPECT_EQ(back.record.samples.size(), 12u);
+    EXPECT_FALSE(back.verdict.pass);
+    EXPECT_EQ(back.verdict.reason, "the run did not complete: did not finish");
+    const QJsonObject s = QJsonDocument::fromJson(Read(folder + "/summary.json")).object();
+    EXPECT_EQ(s["run"]["endText"].toString(), "did not finish");
+    EXPECT_EQ(s["run"]["samples"].toInt(), 12);
+}
+
+TEST_F(RunFolder, ASecondRunInTheSameSecondGetsItsOwnFolder) {
+    RunWriter a;
+    RunWriter b;
+    ASSERT_TRUE(a.Start(dir_.path(), NewRun()));
+    ASSERT_TRUE(b.Start(dir_.path(), NewRun()));
+    EXPECT_EQ(b.folder(), a.folder() + "_2");
+}
+
+TEST_F(RunFolder, AFolderThatCannotBeMadeIsReportedNotDone) {
+    QFile blocker(dir_.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RunWriter w;
+    EXPECT_FALSE(w.Start(dir_.path() + "/file", NewRun()));
+    EXPECT_TRUE(w.lastError().startsWith("cannot create the folder"))
+        << w.lastError().toStdString();
+    EXPECT_FALSE(w.AddSample({1, 100, 50}));
+}
+
+struct BadSummary {
+    const char* name;
+    const char* path;  // key to damage, as "object/key"
+    QJsonValue value;  // undefined: remove the key
+    const char* error;
+};
+
+void PrintTo(const BadSummary& b, std::ostream* os) {
+    *os << b.name;
+}
+
+class SummaryReading : public ::testing::TestWithParam<BadSummary> {};
+
+TEST_P(SummaryReading, NamesTheKeyAtFault) {
+    const BadSummary& b = GetParam();
+    RunRecord r = NewRun();
+    QJsonObject root = RunSummaryJson(r, JudgeRun(r));
+    const QStringList path = QString::fromLatin1(b.path).split('/');
+    QJsonObject inner = root[path[0]].toObject();
+    if (b.value.isUndefined()) {
+        inner.remove(path[1]);
+    } else {
+        inner[path[1]] = b.value;
+    }
+    root[path[0]] = inner;
+    RunRecord out;
+    QString error;
+    EXPECT_FALSE(ReadRunSummary(QJsonDocument(root).toJson(), &out, &error));
+    EXPECT_EQ(error.toStdString(), b.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SummaryReading,
+    ::testing::Values(BadSummary{"MissingTolerance", "judging/tolerance", QJsonValue::Undefined,
+                                 "missing key \"tolerance\""},
+                      BadSummary{"TextAddress", "station/address", QJsonValue("3"),
+                                 "key \"address\" is not a whole number"},
+                      BadSummary{"UnknownEnd", "run/end", QJsonValue("exploded"),
+                                 "key \"end\" holds the unknown \"exploded\""},
+                      BadSummary{"UnitK", "station/unit", QJsonValue("K"),
+                                 "key \"unit\" is neither C nor F"},
+                      BadSummary{"BadStart", "run/started", QJsonValue("yesterday"),
+                                 "key \"started\" is not a time"}),
+    [](const ::testing::TestParamInfo<BadSummary>& info) { return info.param.name; });
+
+TEST(RunSamples, ACutLastLineIsDroppedOtherDamageRefused) {
+    std::vector<RunSample> s;
+    QString error;
+    EXPECT_TRUE(ReadRunSamples("time,planned,actual,air,deviation\r\n1,105.0,105,50,0.0\r\n2,11",
+                               &s, &error));
+    EXPECT_EQ(s.size(), 1u);
+    EXPECT_FALSE(
+        ReadRunSamples("time,planned,actual,air,deviation\r\n1,105.0,x,50,0.0\r\n", &s, &error));
+    EXPECT_EQ(error, "line 2 is not a sample");
+    EXPECT_FALSE(ReadRunSamples("time,actual\r\n", &s, &error));
+    EXPECT_EQ(error, "line 1 is not the samples header");
+}
+
+TEST(RunList, NewestFirstFilteredBySerialAndVerdict) {
+    QTemporaryDir dir;
+    const auto write = [&](int minutes, const QString& serial, RunEnd end) {
+        RunRecord r = NewRun();
+        r.started = kStart.addSecs(60 * minutes);
+        r.station.serial = serial;
+        RunWriter w;
+        ASSERT_TRUE(w.Start(dir.path(), r));
+        for (int t = 1; t <= 20; ++t) {
+            ASSERT_TRUE(w.AddSample({t, 100 + 5 * t, 50}));
+        }
+        ASSERT_TRUE(w.Finish(end, r.started.addSecs(21)));
+    };
+    write(0, "A", RunEnd::Completed);
+    write(2, "B", RunEnd::StoppedByUser);
+    write(1, "A", RunEnd::ConnectionLost);
+    QDir().mkpath(dir.path() + "/runs/junk");
+
+    QStringList skipped;
+    const auto runs = ListRuns(dir.path(), &skipped);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].record.started, kStart.addSecs(120));
+    EXPECT_EQ(runs[2].record.started, kStart);
+    EXPECT_EQ(skipped.size(), 1);
+    EXPECT_EQ(FilterRuns(runs, "A", VerdictFilter::All).size(), 2u);
+    const auto failedA = FilterRuns(runs, "A", VerdictFilter::Fail);
+    ASSERT_EQ(failedA.size(), 1u);
+    EXPECT_EQ(failedA[0].record.end, RunEnd::ConnectionLost);
+    EXPECT_EQ(FilterRuns(runs, "", VerdictFilter::Pass).size(), 1u);
+}
+
+}  // namespace

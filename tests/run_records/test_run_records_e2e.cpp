@@ -1,0 +1,185 @@
+// Run records in the real console, over a pseudo-terminal to the simulated 7640: a profile
+// written from the editor, run from the runner page, recorded to the end; then the same with
+// the station told to lag 30 degrees behind each point.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "7640/ri7640_dlg.h"
+#include "console_rig.h"
+#include "recorder.h"
+#include "run_store.h"
+#include "runner_hook.h"
+#include "runs_dlg.h"
+#include "sim_bus.h"
+#include "sim_station.h"
+#include "station_page.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kProfileButton = 1;
+constexpr int kProfileSetButton = 4;
+// Profile 2: 6 s to 110, 4 s on to 120, 4 s held.
+constexpr int kFirstPointTime = 6;
+constexpr int kTotalTime = 14;
+
+class RunRecordsOverTheLink : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A quick heater, so the station keeps up with the profile's steps; profile runs on.
+        rig_.bus().AddStation(7640, 0, SimRates{200.0, 3.0});
+        rig_.bus().WithStation(0, [](SimStation& s) { s.State().profileMode = true; });
+        ASSERT_TRUE(rig_.Open());
+        rig_.Settle();
+        container_ = qobject_cast<CRi7640_Dlg*>(rig_.console().container(rig_.ModelIndex()));
+        ASSERT_NE(container_, nullptr);
+        hook_ = dynamic_cast<RunnerHook*>(container_->Observer());
+        ASSERT_NE(hook_, nullptr);
+        hook_->watcher().SetJudging(RunJudging{});  // whatever this machine remembers
+    }
+
+    void ShowPage(int button) {
+        rig_.PressToolbar(button);
+        rig_.Settle();
+        ASSERT_EQ(container_->State().shownPage, button);
+    }
+    template <typename W>
+    W* Find(const char* name) const {
+        CStationPage* page = container_->Page(container_->State().shownPage);
+        W* w = page->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void SetText(const char* edit, const char* text) {
+        if (auto* e = Find<QLineEdit>(edit)) {
+            e->setText(QString::fromLatin1(text));
+        }
+    }
+    void Press(const char* button) {
+        if (auto* b = Find<QAbstractButton>(button)) {
+            b->click();
+        }
+    }
+    bool WaitForCommand(const std::string& command, size_t from) {
+        return ConsoleRig::WaitFor([&] {
+            const auto all = rig_.Requests();
+            return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(from), all.end(),
+                               [&](const ConsoleRig::Logged& l) {
+                                   return l.command == command && l.reply == "P";
+                               });
+        });
+    }
+
+    void WriteProfile() {
+        ShowPage(kProfileSetButton);
+        Find<QComboBox>("list_Profile_No")->setCurrentIndex(1);
+        SetText("edit_TotalPoint", "3");
+        const char* rows[3][3] = {{"110", "50", "6"}, {"120", "60", "4"}, {"120", "60", "4"}};
+        const char* names[3][3] = {{"edit_Point1_Tempe", "edit_Point1_Air", "edit_Point1_Time"},
+                                   {"edit_Point2_Tempe", "edit_Point2_Air", "edit_Point2_Time"},
+                                   {"edit_Point3_Tempe", "edit_Point3_Air", "edit_Point3_Time"}};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c) {
+                SetText(names[r][c], rows[r][c]);
+            }
+        }
+        const size_t mark = rig_.Requests().size();
+        Press("button_Write");
+        ASSERT_TRUE(WaitForCommand(
+            "CE1023006110500041206000412060000000000000000000000000000000000000000000000000",
+            mark));
+        rig_.Settle();
+    }
+
+    // Chooses profile 2 on the runner, runs it to its end; returns the commands the station
+    // got from the Run press on, without the status polls.
+    std::vector<std::string> RunToTheEnd() {
+        ShowPage(kProfileButton);
+        auto* list = Find<QComboBox>("list_Profile");
+        list->setCurrentIndex(1);
+        emit list->activated(1);
+        rig_.Settle(300ms);
+        const size_t mark = rig_.Requests().size();
+        Press("button_Run");
+        RunWatcher& watcher = hook_->watcher();
+        EXPECT_TRUE(ConsoleRig::WaitFor([&] { return watcher.recording(); }, 5s));
+        EXPECT_TRUE(ConsoleRig::WaitFor([&] { return !watcher.recording(); }, 30s));
+        std::vector<std::string> sent;
+        const auto all = rig_.Requests();
+        for (size_t i = mark; i < all.size(); ++i) {
+            if (all[i].command != "C1H") {
+                sent.push_back(all[i].command + ":" + all[i].reply);
+            }
+        }
+        return sent;
+    }
+
+    std::vector<StoredRun> Runs() { return ListRuns(rig_.console().recorder().recordFolder()); }
+
+    ConsoleRig rig_{7640};
+    CRi7640_Dlg* container_ = nullptr;
+    RunnerHook* hook_ = nullptr;
+};
+
+TEST_F(RunRecordsOverTheLink, AFollowedRunPassesALaggingOneFailsAtTheFirstPoint) {
+    WriteProfile();
+    const auto sent = RunToTheEnd();
+    // The page sends what it always sent.
+    EXPECT_EQ(sent, (std::vector<std::string>{"C23:P", "C23:P", "CD202:P"}));
+
+    auto runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    const StoredRun& pass = runs[0];
+    EXPECT_EQ(pass.record.profileNumber, 2);
+    ASSERT_EQ(pass.record.points.size(), 3u);
+    EXPECT_EQ(pass.record.points[0].temperature, 110);
+    EXPECT_EQ(pass.record.station.model, "7640");
+    EXPECT_EQ(pass.record.end, RunEnd::Completed);
+    ASSERT_GE(pass.record.samples.size(), 8u);
+    EXPECT_EQ(pass.record.samples.back().time, kTotalTime);
+    EXPECT_TRUE(pass.verdict.pass) << pass.verdict.reason.toStdString();
+
+    // The station lags 30 degrees behind every point now.
+    rig_.bus().WithStation(0, [](SimStation& s) { s.State().runLag = 30; });
+    RunToTheEnd();
+    runs = Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    const StoredRun& lag = runs[0].record.started >= runs[1].record.started ? runs[0] : runs[1];
+    EXPECT_EQ(lag.record.end, RunEnd::Completed);
+    EXPECT_FALSE(lag.verdict.pass);
+    ASSERT_TRUE(lag.verdict.maxDeviation.has_value());
+    // 30 below every point; the last reading may come a moment after the station stopped.
+    EXPECT_NEAR(*lag.verdict.maxDeviation, -30.0, 3.0);
+    // It fails from the first sample judged: the first at or after the first point's time.
+    int firstJudged = -1;
+    for (const RunSample& s : lag.record.samples) {
+        if (s.time >= kFirstPointTime) {
+            firstJudged = s.time;
+            break;
+        }
+    }
+    EXPECT_EQ(lag.verdict.firstOutsideAt, std::optional<int>(firstJudged));
+    EXPECT_NE(lag.verdict.reason.indexOf("outside +-10 C"), -1) << lag.verdict.reason.toStdString();
+    EXPECT_TRUE(rig_.prompts().Messages().isEmpty());
+
+    // "Runs..." beside Run and Stop lists both, the lagging one first.
+    Press("button_Runs");
+    CRunsDlg* window = hook_->runsWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->shown().size(), 2u);
+    EXPECT_FALSE(window->shown()[0].verdict.pass);
+    EXPECT_TRUE(window->shown()[1].verdict.pass);
+    window->close();
+}
+
+}  // namespace

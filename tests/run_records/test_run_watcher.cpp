@@ -1,0 +1,220 @@
+// The watcher follows a run from the station state the replies leave: when it starts, which
+// samples it takes, and how it says the run ended.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "run_watcher.h"
+#include "station_state.h"
+
+namespace {
+
+constexpr int kHotAir = 2;
+
+class ManualClock final : public IClock {
+  public:
+    QDateTime Now() const override { return now; }
+    QDateTime now{QDate(2026, 3, 5), QTime(8, 0, 0)};
+};
+
+// A station whose replies the test scripts; profile 2 is 5 s to 150, 5 s to 200 (10 s).
+class Script {
+  public:
+    Script(RunWatcher& w, ManualClock& c) : clock(c), w_(w) {
+        state.portOpen = 1;
+        state.record.profilePointCount = 2;
+        state.record.profileTotalTime = 10;
+        state.record.profileTime[0] = 5;
+        state.record.profileTime[1] = 5;
+        state.record.profileTemp[0] = 150;
+        state.record.profileTemp[1] = 200;
+    }
+    void Reply(char group, char sub, char answer = 'P') {
+        const uint8_t bytes[] = {0,
+                                 static_cast<uint8_t>(answer),
+                                 static_cast<uint8_t>(group),
+                                 static_cast<uint8_t>(sub),
+                                 0,
+                                 0,
+                                 0};
+        w_.OnReply(state, bytes);
+    }
+    // The run sequence as the page sends it: C23, C23, CD202.
+    void Start(int number = 2) {
+        w_.OnRunPressed(state, number);
+        state.record.channelOn[kHotAir] = 1;
+        Reply('2', '3');
+        Reply('2', '3');
+        state.record.profileNumber = number;
+        state.record.runSampleCount = 0;
+        Reply('D', '2');
+    }
+    // A run status the runner accepted at time t.
+    void Sample(int t, int temp) {
+        auto& r = state.record;
+        r.runTimes[static_cast<size_t>(r.runSampleCount)] = t;
+        r.runTemps[static_cast<size_t>(r.runSampleCount)] = temp;
+        r.runAir = 50;
+        ++r.runSampleCount;
+        Reply('1', 'H');
+    }
+
+    StationState state;
+    ManualClock& clock;
+
+  private:
+    RunWatcher& w_;
+};
+
+struct EndCase {
+    std::string name;
+    std::function<void(Script&, RunWatcher&)> run;
+    bool recorded = true;
+    RunEnd end = RunEnd::Completed;
+    size_t samples = 0;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(RunEnds, AreToldApart) {
+    QTemporaryDir dir;
+    std::vector<RunRecord> finished;
+    RunRecordHost host;
+    host.station = [] {
+        RunStation s;
+        s.model = QStringLiteral("7640");
+        return s;
+    };
+    host.folder = [&] { return dir.path(); };
+    ManualClock clock;
+    host.clock = &clock;
+    host.finished = [&](const RunWriter& w) { finished.push_back(w.record()); };
+    RunWatcher watcher(host);
+    Script script(watcher, clock);
+
+    const EndCase& c = GetParam();
+    c.run(script, watcher);
+    EXPECT_FALSE(watcher.recording());
+    if (!c.recorded) {
+        EXPECT_TRUE(finished.empty());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("runs")));
+        return;
+    }
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].end, c.end);
+    EXPECT_EQ(finished[0].samples.size(), c.samples);
+    EXPECT_EQ(finished[0].points.size(), 2u);
+    EXPECT_EQ(finished[0].profileNumber, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Watcher, RunEnds,
+    ::testing::Values(
+        EndCase{"CompletedAtTheTotalTime",
+                [](Script& s, RunWatcher&) {
+                    s.Start();
+                    for (int t = 1; t <= 10; ++t) {
+                        s.Sample(t, 100 + 10 * t);
+                    }
+                    s.Sample(10, 200);  // after the end: not taken
+                },
+                true, RunEnd::Completed, 10},
+        EndCase{"HotAirOffEarlyIsTheStation",
+                [](Script& s, RunWatcher&) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    s.Sample(2, 120);
+                    s.state.record.channelOn[kHotAir] = 0;
+                    s.Reply('1', '0');
+                },
+                true, RunEnd::StoppedByStation, 2},
+        EndCase{"HotAirOffAtTheEndIsCompleted",
+                [](Script& s, RunWatcher&) {
+                    s.Start();
+                    for (int t = 1; t <= 8; ++t) {
+                        s.Sample(t, 100 + 10 * t);
+                    }
+                    s.state.record.channelOn[kHotAir] = 0;
+                    s.Reply('1', 'H');  // no new sample, the station is off
+                },
+                true, RunEnd::Completed, 8},
+        // Away from the runner page no trace comes in; the station's time still counts.
+        EndCase{"HotAirOffAfterTheProfileTimeIsCompleted",
+                [](Script& s, RunWatcher&) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    s.Sample(2, 120);
+                    s.clock.now = s.clock.now.addSecs(11);
+                    s.state.record.channelOn[kHotAir] = 0;
+                    s.Reply('1', '0');
+                },
+                true, RunEnd::Completed, 2},
+        EndCase{"StopPressed",
+                [](Script& s, RunWatcher& w) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    w.OnStopPressed(s.state);
+                    s.Sample(2, 120);
+                },
+                true, RunEnd::StoppedByUser, 1},
+        EndCase{"ConnectionLostMidRun",
+                [](Script& s, RunWatcher& w) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    s.Sample(2, 120);
+                    s.Sample(3, 130);
+                    w.OnConnectionLost();
+                },
+                true, RunEnd::ConnectionLost, 3},
+        EndCase{"AStatusTheRunnerDidNotAcceptIsNoSample",
+                [](Script& s, RunWatcher& w) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    s.Reply('1', 'H');  // count unchanged
+                    w.OnStopPressed(s.state);
+                },
+                true, RunEnd::StoppedByUser, 1},
+        EndCase{"RefusedRunIsNoRecord",
+                [](Script& s, RunWatcher& w) {
+                    w.OnRunPressed(s.state, 2);
+                    s.Reply('2', '3', 'N');
+                    s.state.record.profileNumber = 2;
+                    s.Reply('D', '2');  // a later read of the editor, not the run's
+                },
+                false},
+        EndCase{"HotAirAlreadyOnIsNoRun",
+                [](Script& s, RunWatcher& w) {
+                    s.state.record.channelOn[kHotAir] = 1;
+                    w.OnRunPressed(s.state, 2);
+                    s.state.record.profileNumber = 2;
+                    s.Reply('D', '2');
+                },
+                false},
+        EndCase{"PortClosedIsNoRun",
+                [](Script& s, RunWatcher& w) {
+                    s.state.portOpen = 0;
+                    w.OnRunPressed(s.state, 2);
+                    s.state.record.profileNumber = 2;
+                    s.Reply('D', '2');
+                },
+                false},
+        EndCase{"EmptyProfileIsNoRecord",
+                [](Script& s, RunWatcher&) {
+                    s.state.record.profilePointCount = 0;
+                    s.Start();
+                    s.Sample(1, 30);
+                },
+                false}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+}  // namespace

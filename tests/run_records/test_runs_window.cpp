@@ -1,0 +1,128 @@
+// The "Runs..." window over a folder of records: newest first, filters, the chosen run's curve
+// and figures, its PDF and folder handed to the desktop, the next runs' limits remembered.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTreeWidget>
+
+#include "clock.h"
+#include "run_files.h"
+#include "run_report.h"
+#include "run_watcher.h"
+#include "run_writer.h"
+#include "runs_dlg.h"
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 5), QTime(8, 0, 0), QTimeZone(3600));
+
+void WriteRun(const QString& folder, int minutes, const QString& serial, int offset) {
+    RunRecord r;
+    r.station = {QStringLiteral("7640"), 0, QStringLiteral("RS232"), serial, QString(), 0};
+    r.profileNumber = 4;
+    r.points = {{10, 150, 50}, {10, 200, 60}};
+    r.started = kStart.addSecs(60 * minutes);
+    RunWriter w;
+    ASSERT_TRUE(w.Start(folder, r));
+    for (int t = 1; t <= 20; ++t) {
+        ASSERT_TRUE(w.AddSample({t, 100 + 5 * t + offset, 50}));
+    }
+    ASSERT_TRUE(w.Finish(RunEnd::Completed, r.started.addSecs(21)));
+    QString error;
+    ASSERT_TRUE(WriteRunReport(w.record(), w.Verdict(), w.folder() + "/report.pdf", &error));
+}
+
+class RunsWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QStandardPaths::setTestModeEnabled(true);
+        WriteRun(dir_.path(), 0, "SN-A", 2);    // pass
+        WriteRun(dir_.path(), 5, "SN-B", -30);  // fail
+        WriteRun(dir_.path(), 9, "SN-A", 25);   // fail
+    }
+    template <typename W>
+    static W* Find(CRunsDlg& dlg, const char* name) {
+        W* w = dlg.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    QTemporaryDir dir_;
+    std::vector<QUrl> opened_;
+    CRunsDlg::Opener opener_ = [this](const QUrl& url) {
+        opened_.push_back(url);
+        return true;
+    };
+};
+
+TEST_F(RunsWindow, ListsNewestFirstAndFilters) {
+    CRunsDlg dlg(dir_.path(), nullptr, opener_);
+    auto* list = Find<QTreeWidget>(dlg, "list_Runs");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "2026-03-05 08:09:00");
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "fail");
+    EXPECT_EQ(list->topLevelItem(2)->text(3), "pass");
+
+    auto* serial = Find<QComboBox>(dlg, "list_Serial");
+    ASSERT_EQ(serial->count(), 3);  // All, SN-A, SN-B
+    serial->setCurrentIndex(serial->findText("SN-A"));
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    Find<QComboBox>(dlg, "list_Verdict")->setCurrentIndex(2);  // Fail
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(dlg.shown()[0].record.started, kStart.addSecs(540));
+    // A new record appears with Refresh, under the same filters.
+    WriteRun(dir_.path(), 12, "SN-A", 40);
+    Find<QPushButton>(dlg, "button_Refresh")->click();
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+}
+
+TEST_F(RunsWindow, ShowsTheChosenRunAndOpensItsFiles) {
+    CRunsDlg dlg(dir_.path(), nullptr, opener_);
+    auto* list = Find<QTreeWidget>(dlg, "list_Runs");
+    list->setCurrentItem(list->topLevelItem(1));  // SN-B, 30 below
+    const QString figures = Find<QLabel>(dlg, "value_Figures")->text();
+    EXPECT_TRUE(figures.startsWith("FAIL: outside +-10 C from 10 s")) << figures.toStdString();
+    EXPECT_TRUE(figures.contains("serial SN-B")) << figures.toStdString();
+    EXPECT_FALSE(Find<QLabel>(dlg, "image_Curve")->pixmap().isNull());
+
+    Find<QPushButton>(dlg, "button_Open_PDF")->click();
+    Find<QPushButton>(dlg, "button_Open_folder")->click();
+    ASSERT_EQ(opened_.size(), 2u);
+    EXPECT_EQ(opened_[0].toLocalFile(), dlg.shown()[1].folder + "/report.pdf");
+    EXPECT_EQ(opened_[1].toLocalFile(), dlg.shown()[1].folder);
+}
+
+TEST_F(RunsWindow, TheNextRunsLimitsAreSetAndRemembered) {
+    SystemClock clock;
+    RunRecordHost host;
+    host.clock = &clock;
+    RunWatcher watcher(host);
+    {
+        CRunsDlg dlg(dir_.path(), &watcher, opener_);
+        Find<QSpinBox>(dlg, "edit_Tolerance")->setValue(15);
+        Find<QSpinBox>(dlg, "edit_Threshold")->setValue(180);
+        Find<QLineEdit>(dlg, "edit_Note")->setText("board 3");
+    }
+    EXPECT_EQ(watcher.judging().tolerance, 15);
+    EXPECT_EQ(watcher.judging().threshold, std::optional<int>(180));
+    EXPECT_EQ(watcher.note(), "board 3");
+    const RunJudging remembered = LoadRunJudging();
+    EXPECT_EQ(remembered.tolerance, 15);
+    EXPECT_EQ(remembered.threshold, std::optional<int>(180));
+
+    // A new window starts from the watcher's limits.
+    CRunsDlg again(dir_.path(), &watcher, opener_);
+    EXPECT_EQ(Find<QSpinBox>(again, "edit_Tolerance")->value(), 15);
+    Find<QSpinBox>(again, "edit_Threshold")->setValue(0);
+    EXPECT_FALSE(watcher.judging().threshold.has_value());
+    EXPECT_FALSE(LoadRunJudging().threshold.has_value());
+}
+
+}  // namespace
