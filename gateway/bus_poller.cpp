@@ -10,6 +10,7 @@
 #include "gateway_topics.h"
 #include "link_failure_text.h"
 #include "link_result.h"
+#include "log_text.h"
 #include "reply_tables.h"
 #include "station_status.h"
 
@@ -155,7 +156,7 @@ void BusPoller::PollStation(Station& station) {
             log_(QStringLiteral("%1/%2 does not answer: %3")
                      .arg(bus_.name)
                      .arg(address)
-                     .arg(r < 0 ? ReadFailText(r) : decoded.message));
+                     .arg(r < 0 ? ReadFailText(r) : EscapeForLog(decoded.message)));
             SetAvailability(station, false);
         }
         PublishCounters(station);
@@ -234,12 +235,12 @@ void BusPoller::RunCommand(const Command& command) {
         CheckGatewayCommand(commands_, station->config.model, station->unit, command.text);
     if (!gate.accepted) {
         log_(QStringLiteral("command refused for %1: %2: %3")
-                 .arg(where, command.text.left(64), gate.reason));
+                 .arg(where, EscapeForLog(command.text), EscapeForLog(gate.reason)));
         PublishResult(command.address, command.text, false, gate.reason);
         return;
     }
     log_(QStringLiteral("command accepted for %1: %2%3")
-             .arg(where, command.text,
+             .arg(where, EscapeForLog(command.text),
                   gate.text == command.text.trimmed()
                       ? QString()
                       : QStringLiteral(" (sent as %1)").arg(gate.text)));
@@ -255,6 +256,6 @@ void BusPoller::RunCommand(const Command& command) {
     } else {
         outcome = QStringLiteral("done");
     }
-    log_(QStringLiteral("command %1 for %2: %3").arg(gate.text, where, outcome));
+    log_(QStringLiteral("command %1 for %2: %3").arg(gate.text, where, EscapeForLog(outcome)));
     PublishResult(command.address, gate.text, true, outcome);
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "gateway_topics.h"
+#include "log_text.h"
 
 Gateway::Gateway(GatewayConfig config, LogSink log, LinkFactory factory)
     : config_(std::move(config)), log_(std::move(log)), factory_(std::move(factory)) {
@@ -30,21 +31,7 @@ bool Gateway::Start(QString* error) {
     mqtt_ = std::make_unique<MqttLink>(broker, log_);
     const QString stateTopic = GatewayStateTopic(broker.topicPrefix, broker.clientId);
     mqtt_->SetWill(stateTopic, kOffline.toUtf8());
-    if (config_.commands.Enabled()) {
-        mqtt_->AddSubscription(config_.commands.topic + QStringLiteral("/+/+"));
-        mqtt_->SetMessageHandler([this](const QString& topic, const QByteArray& payload) {
-            OnCommandMessage(topic, payload);
-        });
-        log_(
-            QStringLiteral("taking commands on %1/BUS/ADDRESS: %2")
-                .arg(config_.commands.topic, config_.commands.allowedCodes.join(QLatin1Char(' '))));
-    } else {
-        log_(QStringLiteral("read-only: no command topic configured"));
-    }
     mqtt_->Publish(stateTopic, kOnline.toUtf8(), true);
-    if (!mqtt_->Start(error)) {
-        return false;
-    }
 
     for (Bus& b : buses_) {
         QString why;
@@ -62,6 +49,25 @@ bool Gateway::Start(QString* error) {
                                                [] { return QDateTime::currentDateTimeUtc(); });
         b.poller->Start();
     }
+
+    // Only now: a command can arrive as soon as the subscription is made, and every bus must
+    // have its poller to take it.
+    if (config_.commands.Enabled()) {
+        mqtt_->AddSubscription(config_.commands.topic + QStringLiteral("/+/+"));
+        mqtt_->SetMessageHandler(
+            [this](const QString& topic, const QByteArray& payload, bool retained) {
+                OnCommandMessage(topic, payload, retained);
+            });
+        log_(
+            QStringLiteral("taking commands on %1/BUS/ADDRESS: %2")
+                .arg(config_.commands.topic, config_.commands.allowedCodes.join(QLatin1Char(' '))));
+    } else {
+        log_(QStringLiteral("read-only: no command topic configured"));
+    }
+    if (!mqtt_->Start(error)) {
+        StopPollers();
+        return false;
+    }
     reopenTimer_.start();
     running_ = true;
     return true;
@@ -74,12 +80,8 @@ void Gateway::Stop() {
     running_ = false;
     reopenTimer_.stop();
     std::vector<std::pair<QString, QByteArray>> farewell;
-    // All at once: a poller in the middle of an exchange ends after it.
+    StopPollers();
     for (Bus& b : buses_) {
-        b.poller->RequestStop();
-    }
-    for (Bus& b : buses_) {
-        b.poller->Stop();
         for (const QString& topic : b.poller->AvailabilityTopics()) {
             farewell.emplace_back(topic, kOffline.toUtf8());
         }
@@ -91,6 +93,16 @@ void Gateway::Stop() {
         b.link->Close();
     }
     log_(QStringLiteral("stopped"));
+}
+
+void Gateway::StopPollers() {
+    // All at once: a poller in the middle of an exchange ends after it.
+    for (Bus& b : buses_) {
+        b.poller->RequestStop();
+    }
+    for (Bus& b : buses_) {
+        b.poller->Stop();
+    }
 }
 
 void Gateway::Publish(const QString& topic, const QByteArray& payload, bool retained) {
@@ -115,7 +127,14 @@ void Gateway::ReopenBuses() {
     }
 }
 
-void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload) {
+void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload, bool retained) {
+    // A retained command would run again at every start and every reconnection.
+    if (retained) {
+        log_(QStringLiteral("retained command on %1 ignored: %2 (command publishers must not "
+                            "retain)")
+                 .arg(EscapeForLog(topic), EscapeForLog(payload)));
+        return;
+    }
     // COMMAND_TOPIC/BUS/ADDRESS; the subscription guarantees the two levels.
     const QStringList tail = topic.mid(config_.commands.topic.size() + 1).split(QLatin1Char('/'));
     const QString text = QString::fromUtf8(payload);
@@ -127,5 +146,5 @@ void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload) 
             return;
         }
     }
-    log_(QStringLiteral("command on %1 ignored: no such bus and address").arg(topic));
+    log_(QStringLiteral("command on %1 ignored: no such bus and address").arg(EscapeForLog(topic)));
 }

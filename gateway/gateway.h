@@ -42,7 +42,8 @@ class Gateway final : public QObject, public IPublishSink {
         bool reportedClosed = false;
     };
 
-    void OnCommandMessage(const QString& topic, const QByteArray& payload);
+    void OnCommandMessage(const QString& topic, const QByteArray& payload, bool retained);
+    void StopPollers();
     void ReopenBuses();
 
     GatewayConfig config_;

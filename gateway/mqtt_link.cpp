@@ -223,7 +223,8 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
     auto* link = static_cast<MqttLink*>(self);
     if (link->handler_ && message != nullptr && message->topic != nullptr) {
         link->handler_(QString::fromUtf8(message->topic),
-                       QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+                       QByteArray(static_cast<const char*>(message->payload), message->payloadlen),
+                       message->retain);
     }
 }
 

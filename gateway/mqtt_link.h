@@ -24,7 +24,9 @@ struct mosquitto_message;
 // latest state as soon as it is back. Publish may be called from any thread.
 class MqttLink {
   public:
-    using MessageHandler = std::function<void(const QString& topic, const QByteArray& payload)>;
+    // `retained`: the broker kept the message and hands it to every new subscription.
+    using MessageHandler =
+        std::function<void(const QString& topic, const QByteArray& payload, bool retained)>;
 
     MqttLink(BrokerConfig broker, LogSink log);
     ~MqttLink();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -24,23 +25,28 @@ class TestBroker {
     bool Start(QString* error);
     void Stop();
     int Port() const { return port_; }
+    // What the broker has logged so far (connections, disconnections, ...).
+    QString Log();
 
   private:
     QTemporaryDir dir_;
     QProcess process_;
+    QString log_;
     int port_ = 0;
 };
 
 // A client that records the latest message of every topic under a filter, and publishes.
 class TestWatcher {
   public:
-    explicit TestWatcher(int port, const QString& filter);
+    // With `keepHistory`, every message of every topic is kept, not just the latest.
+    explicit TestWatcher(int port, const QString& filter, bool keepHistory = false);
     ~TestWatcher();
     bool Connected() const;
     QByteArray Latest(const QString& topic) const;  // empty when none came
     std::map<QString, QByteArray> Snapshot() const;
-    qint64 Received() const;  // messages since the start
-    void Publish(const QString& topic, const QByteArray& payload);
+    qint64 Received() const;                                // messages since the start
+    QList<QByteArray> History(const QString& topic) const;  // with keepHistory
+    void Publish(const QString& topic, const QByteArray& payload, bool retained = false);
 
   private:
     static void OnMessage(mosquitto*, void* self, const struct mosquitto_message* message);
@@ -50,6 +56,8 @@ class TestWatcher {
     mosquitto* client_ = nullptr;
     mutable std::mutex lock_;
     std::map<QString, QByteArray> latest_;
+    bool keepHistory_ = false;
+    std::map<QString, QList<QByteArray>> history_;
     qint64 received_ = 0;
     bool connected_ = false;
 };
