@@ -104,6 +104,10 @@ void BusPoller::Run() {
                 PollStation(s);
             }
         }
+        if (firstRound_) {
+            firstRound_();
+            firstRound_ = nullptr;
+        }
         // A round that overran starts the next one at once, without piling up rounds.
         if (next < steady_clock::now()) {
             next = steady_clock::now();
@@ -152,7 +156,10 @@ void BusPoller::PollStation(Station& station) {
     if (r < 0 || decoded.kind != StatusDecode::Kind::Status) {
         ++station.failed;
         ++station.failuresInRow;
-        if (station.failuresInRow >= offlineAfter_ && station.availability != 0) {
+        // Unknown until now counts as offline at once: a retained "online" left by an earlier
+        // run must not stand for this one.
+        if ((station.failuresInRow >= offlineAfter_ || station.availability < 0) &&
+            station.availability != 0) {
             log_(QStringLiteral("%1/%2 does not answer: %3")
                      .arg(bus_.name)
                      .arg(address)
@@ -168,7 +175,7 @@ void BusPoller::PollStation(Station& station) {
     const QDateTime now = clock_();
     for (const ChannelStatus& channel : decoded.status.channels) {
         sink_.Publish(StatusTopic(prefix_, bus_.name, address, channel.channel),
-                      ChannelStatusJson(decoded.status, channel, now), true);
+                      ChannelStatusJson(decoded.status, channel, now), Delivery::Latest);
     }
     SetAvailability(station, true);
     PublishCounters(station);
@@ -181,7 +188,7 @@ void BusPoller::SetAvailability(Station& station, bool online) {
     }
     station.availability = value;
     sink_.Publish(AvailabilityTopic(prefix_, bus_.name, station.config.address),
-                  (online ? kOnline : kOffline).toUtf8(), true);
+                  (online ? kOnline : kOffline).toUtf8(), Delivery::State);
 }
 
 void BusPoller::PublishCounters(const Station& station) {
@@ -189,7 +196,7 @@ void BusPoller::PublishCounters(const Station& station) {
     o[QStringLiteral("answered")] = station.answered;
     o[QStringLiteral("failed")] = station.failed;
     sink_.Publish(CountersTopic(prefix_, bus_.name, station.config.address),
-                  QJsonDocument(o).toJson(QJsonDocument::Compact), true);
+                  QJsonDocument(o).toJson(QJsonDocument::Compact), Delivery::Latest);
 }
 
 void BusPoller::RunCommands() {
@@ -215,7 +222,7 @@ void BusPoller::PublishResult(int address, const QString& command, bool accepted
     o[accepted ? QStringLiteral("result") : QStringLiteral("reason")] = text;
     o[QStringLiteral("time")] = clock_().toUTC().toString(Qt::ISODateWithMs);
     sink_.Publish(CommandResultTopic(commands_.topic, bus_.name, address),
-                  QJsonDocument(o).toJson(QJsonDocument::Compact), false);
+                  QJsonDocument(o).toJson(QJsonDocument::Compact), Delivery::Event);
 }
 
 void BusPoller::RunCommand(const Command& command) {

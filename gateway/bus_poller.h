@@ -15,13 +15,7 @@
 #include "bus_link.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
-
-// Where the poller's messages go: the broker link in the program, a recorder in a test.
-class IPublishSink {
-  public:
-    virtual ~IPublishSink() = default;
-    virtual void Publish(const QString& topic, const QByteArray& payload, bool retained) = 0;
-};
+#include "publish_sink.h"
 
 // Polls every station of one bus with the status query on a thread of its own, one exchange at
 // a time, and publishes what it learns. Commands from the broker wait in a queue and go out
@@ -36,6 +30,9 @@ class BusPoller {
     BusPoller(const BusPoller&) = delete;
     BusPoller& operator=(const BusPoller&) = delete;
 
+    // Before Start: called on the poller's thread once its first round is done, when every
+    // station of the bus has its availability published.
+    void SetFirstRoundHandler(std::function<void()> handler) { firstRound_ = std::move(handler); }
     void Start();
     // Asks the thread to end after its exchange; Stop also waits for it.
     void RequestStop();
@@ -83,6 +80,7 @@ class BusPoller {
     IPublishSink& sink_;
     LogSink log_;
     Clock clock_;
+    std::function<void()> firstRound_;
     std::vector<Station> stations_;  // touched by the poll thread only
     bool busUp_ = true;
 

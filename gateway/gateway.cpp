@@ -28,10 +28,18 @@ bool Gateway::Start(QString* error) {
     }
 
     const BrokerConfig& broker = config_.broker;
-    mqtt_ = std::make_unique<MqttLink>(broker, log_);
-    const QString stateTopic = GatewayStateTopic(broker.topicPrefix, broker.clientId);
-    mqtt_->SetWill(stateTopic, kOffline.toUtf8());
-    mqtt_->Publish(stateTopic, kOnline.toUtf8(), true);
+    mqtt_ = std::make_unique<MqttLink>(broker, log_, tuning_);
+    mqtt_->SetWill(GatewayStateTopic(broker.topicPrefix, broker.clientId), kOffline.toUtf8());
+    if (config_.commands.Enabled()) {
+        mqtt_->SetMessageHandler(
+            [this](const QString& topic, const QByteArray& payload, bool retained) {
+                OnCommandMessage(topic, payload, retained);
+            });
+    }
+    // The link connects while the buses open; what the pollers publish waits in its outbox.
+    if (!mqtt_->Start(error)) {
+        return false;
+    }
 
     for (Bus& b : buses_) {
         QString why;
@@ -47,26 +55,22 @@ bool Gateway::Start(QString* error) {
         }
         b.poller = std::make_unique<BusPoller>(b.config, config_, *b.link, *this, log_,
                                                [] { return QDateTime::currentDateTimeUtc(); });
+        b.poller->SetFirstRoundHandler([this] { OnFirstRound(); });
         b.poller->Start();
     }
 
     // Only now: a command can arrive as soon as the subscription is made, and every bus must
     // have its poller to take it.
     if (config_.commands.Enabled()) {
-        mqtt_->AddSubscription(config_.commands.topic + QStringLiteral("/+/+"));
-        mqtt_->SetMessageHandler(
-            [this](const QString& topic, const QByteArray& payload, bool retained) {
-                OnCommandMessage(topic, payload, retained);
-            });
+        mqtt_->Subscribe(config_.commands.topic + QStringLiteral("/+/+"));
         log_(
             QStringLiteral("taking commands on %1/BUS/ADDRESS: %2")
                 .arg(config_.commands.topic, config_.commands.allowedCodes.join(QLatin1Char(' '))));
     } else {
         log_(QStringLiteral("read-only: no command topic configured"));
     }
-    if (!mqtt_->Start(error)) {
-        StopPollers();
-        return false;
+    if (buses_.empty()) {
+        OnFirstRound();
     }
     reopenTimer_.start();
     running_ = true;
@@ -79,8 +83,12 @@ void Gateway::Stop() {
     }
     running_ = false;
     reopenTimer_.stop();
+    // The pollers end after their exchange while the link says farewell: the stop takes the
+    // longer of the two, not their sum.
+    for (Bus& b : buses_) {
+        b.poller->RequestStop();
+    }
     std::vector<std::pair<QString, QByteArray>> farewell;
-    StopPollers();
     for (Bus& b : buses_) {
         for (const QString& topic : b.poller->AvailabilityTopics()) {
             farewell.emplace_back(topic, kOffline.toUtf8());
@@ -89,6 +97,7 @@ void Gateway::Stop() {
     farewell.emplace_back(GatewayStateTopic(config_.broker.topicPrefix, config_.broker.clientId),
                           kOffline.toUtf8());
     mqtt_->Stop(farewell);
+    StopPollers();
     for (Bus& b : buses_) {
         b.link->Close();
     }
@@ -105,8 +114,18 @@ void Gateway::StopPollers() {
     }
 }
 
-void Gateway::Publish(const QString& topic, const QByteArray& payload, bool retained) {
-    mqtt_->Publish(topic, payload, retained);
+void Gateway::Publish(const QString& topic, const QByteArray& payload, Delivery delivery) {
+    mqtt_->Publish(topic, payload, delivery);
+}
+
+void Gateway::OnFirstRound() {
+    // "online" once every station's availability comes from this run: a dashboard that reads a
+    // station as online only while the gateway is online never sees one left by a gateway that
+    // died.
+    if (++firstRounds_ >= buses_.size()) {
+        mqtt_->Publish(GatewayStateTopic(config_.broker.topicPrefix, config_.broker.clientId),
+                       kOnline.toUtf8(), Delivery::State);
+    }
 }
 
 void Gateway::ReopenBuses() {

@@ -63,11 +63,12 @@ class GatewayBrokerTest : public ::testing::Test {
         config_.broker.retryMaxMs = 400;
     }
 
-    void StartGateway() {
+    void StartGateway(const MqttTuning& tuning = {}) {
         gateway_ = std::make_unique<Gateway>(config_, [this](const QString& line) {
             std::lock_guard lock(logLock_);
             log_ << line;
         });
+        gateway_->SetLinkTuning(tuning);
         QString error;
         ASSERT_TRUE(gateway_->Start(&error)) << error.toStdString();
     }

@@ -101,7 +101,8 @@ TEST_F(GatewayLinkTest, DemoStoppedBySigtermLeavesEveryStationOffline) {
     std::vector<QString> topics;
     for (const char* bus : {"demo3480", "demo7640", "demo3420", "demo3310"}) {
         for (int address : {1, 2}) {
-            topics.push_back(AvailabilityTopic(QStringLiteral("zr/demo"), QLatin1String(bus), address));
+            topics.push_back(
+                AvailabilityTopic(QStringLiteral("zr/demo"), QLatin1String(bus), address));
         }
     }
     ASSERT_TRUE(PumpUntil(
@@ -151,13 +152,15 @@ TEST_F(GatewayLinkTest, AfterASilentNetworkLossTheBrokerEndsWithTheLatestState) 
     StartGateway();
     {
         TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
-        ASSERT_TRUE(PumpUntil([&] { return watcher.Latest(Availability(2)) == "online"; }, kWaitMs));
+        ASSERT_TRUE(
+            PumpUntil([&] { return watcher.Latest(Availability(2)) == "online"; }, kWaitMs));
     }
     // The network goes silent: what the gateway sends now waits on the way.
     proxy.Hold(true);
     sims_.Bus(0).WithStation(2, [](SimStation& s) { s.SetFault({SimFaultKind::NoReply}); });
-    ASSERT_TRUE(PumpUntil(
-        [&] { return !Log().filter(QStringLiteral("line/2 does not answer")).isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(
+        PumpUntil([&] { return !Log().filter(QStringLiteral("line/2 does not answer")).isEmpty(); },
+                  kWaitMs));
     // The link breaks; the gateway's next attempts go into the silence too.
     proxy.CutAll();
     ASSERT_TRUE(PumpUntil([&] { return !gateway_->BrokerConnected(); }, kWaitMs));
@@ -165,7 +168,7 @@ TEST_F(GatewayLinkTest, AfterASilentNetworkLossTheBrokerEndsWithTheLatestState) 
         s.ClearFault();
         s.State().channels[0].setTemp = 612;
     });
-    Pause(1000);  // the station answers again, with a new set temperature
+    Pause(1000);        // the station answers again, with a new set temperature
     proxy.Hold(false);  // the network is back
     ASSERT_TRUE(PumpUntil([&] { return gateway_->BrokerConnected(); }, kWaitMs));
     Pause(1500);  // whatever was queued has gone out by now
@@ -175,6 +178,34 @@ TEST_F(GatewayLinkTest, AfterASilentNetworkLossTheBrokerEndsWithTheLatestState) 
     EXPECT_EQ(after[1], "online") << "an old queued message replaced the latest state";
     EXPECT_EQ(Json(after[2])[QStringLiteral("set_temperature")].toInt(), 612);
     EXPECT_EQ(after[3], "online");
+}
+
+TEST_F(GatewayLinkTest, AvailabilityIsPublishedAgainAtAnInterval) {
+    // Whatever else overwrote a station's availability (a stale last will, a tool, a bridge)
+    // does not stay: the gateway says it again.
+    MqttTuning tuning;
+    tuning.stateRepublish = std::chrono::milliseconds(300);
+    StartGateway(tuning);
+    TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
+    ASSERT_TRUE(PumpUntil([&] { return watcher.Latest(Availability(1)) == "online"; }, kWaitMs));
+    watcher.Publish(Availability(1), "offline", true);
+    ASSERT_TRUE(PumpUntil([&] { return watcher.Latest(Availability(1)) == "offline"; }, kWaitMs));
+    EXPECT_TRUE(PumpUntil([&] { return watcher.Latest(Availability(1)) == "online"; }, kWaitMs));
+}
+
+TEST_F(GatewayLinkTest, EachConnectionAttemptAndItsFailureIsLogged) {
+    BlackholePort hole(BlackholePort::Kind::DropsConnect);
+    config_.broker.port = hole.Port();
+    MqttTuning tuning;
+    tuning.connectTimeout = std::chrono::milliseconds(300);
+    StartGateway(tuning);
+    const auto count = [this](const char* text) {
+        return Log().filter(QLatin1String(text)).size();
+    };
+    EXPECT_TRUE(PumpUntil([&] { return count("cannot be reached (no answer within 300 ms); next try") >= 2; }, kWaitMs))
+        << Log().join('\n').toStdString();
+    EXPECT_GE(count("connecting to broker 127.0.0.1:"), 2);
+    EXPECT_FALSE(gateway_->BrokerConnected());
 }
 
 // zr_gateway stopped with SIGTERM in each state of its broker link.
@@ -248,12 +279,11 @@ TEST_P(ZrGatewayStop, SigtermEndsTheGatewayWithinTwoSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, ZrGatewayStop,
-    ::testing::Values(StopCase{"Connected", StopCase::Broker::Answers, "connected to broker"},
-                      StopCase{"BrokerAbsent", StopCase::Broker::Absent, "cannot be reached"},
-                      StopCase{"ConnectDropped", StopCase::Broker::DropsConnect,
-                               "connecting to broker"},
-                      StopCase{"ConnectNeverAnswered", StopCase::Broker::NeverAnswers,
-                               "connecting to broker"}),
+    ::testing::Values(
+        StopCase{"Connected", StopCase::Broker::Answers, "connected to broker"},
+        StopCase{"BrokerAbsent", StopCase::Broker::Absent, "cannot be reached"},
+        StopCase{"ConnectDropped", StopCase::Broker::DropsConnect, "connecting to broker"},
+        StopCase{"ConnectNeverAnswered", StopCase::Broker::NeverAnswers, "connecting to broker"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 }  // namespace
