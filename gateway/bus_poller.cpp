@@ -58,9 +58,21 @@ void BusPoller::Stop() {
 }
 
 void BusPoller::QueueCommand(int address, const QString& text) {
+    QString refused;
     {
         std::lock_guard lock(lock_);
-        queue_.push_back({address, text});
+        refused = admission_.Admit(address, queue_.size(), std::chrono::steady_clock::now());
+        if (refused.isEmpty()) {
+            queue_.push_back({address, text});
+        }
+    }
+    if (!refused.isEmpty()) {
+        log_(QStringLiteral("command refused for %1/%2: %3: %4")
+                 .arg(bus_.name)
+                 .arg(address)
+                 .arg(EscapeForLog(text), refused));
+        PublishResult(address, text, false, refused);
+        return;
     }
     wake_.notify_all();
 }

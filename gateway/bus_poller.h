@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bus_link.h"
+#include "command_admission.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
 #include "publish_sink.h"
@@ -37,7 +38,8 @@ class BusPoller {
     // Asks the thread to end after its exchange; Stop also waits for it.
     void RequestStop();
     void Stop();
-    // Queues a command text for the station at `address` (any thread).
+    // Queues a command text for the station at `address` (any thread), or refuses it at once,
+    // with its result, beyond the queue's bound or the station's rate.
     void QueueCommand(int address, const QString& text);
     const QString& Name() const { return bus_.name; }
 
@@ -88,5 +90,6 @@ class BusPoller {
     std::mutex lock_;  // guards commands_ queue and stop_'s wake-ups
     std::condition_variable wake_;
     std::deque<Command> queue_;
+    CommandAdmission admission_;
     std::atomic<bool> stop_{false};
 };

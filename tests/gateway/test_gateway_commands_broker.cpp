@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "command_admission.h"
 #include "gateway_broker_rig.h"
 #include "link_faults.h"
 
@@ -81,8 +82,10 @@ TEST_F(GatewayCommandsTest, CommandsArrivingDuringTheStartNeverCrashTheGateway) 
     }
     done = true;
     flood.join();
-    EXPECT_EQ(Json(publisher.Latest(resultTopic))[QStringLiteral("reason")].toString(),
-              QStringLiteral("C21 is not in the allow list"));
+    // Refused, for the allow list or for the station's rate: never run.
+    const QJsonObject last = Json(publisher.Latest(resultTopic));
+    EXPECT_FALSE(last[QStringLiteral("accepted")].toBool());
+    EXPECT_FALSE(last[QStringLiteral("reason")].toString().isEmpty());
 }
 
 TEST_F(GatewayCommandsTest, OutsideTextCannotForgeALogLine) {
@@ -118,6 +121,39 @@ TEST_F(GatewayCommandsTest, OutsideTextCannotForgeALogLine) {
     EXPECT_TRUE(refused.contains(QStringLiteral("\\r\\x1b[2K"))) << refused.toStdString();
     EXPECT_FALSE(log.filter(QStringLiteral("li\\u2028ne/2")).isEmpty())
         << log.join('\n').toStdString();
+}
+
+TEST_F(GatewayCommandsTest, AFloodOfCommandsIsRefusedBeyondTheStationsRateAndEachGetsAResult) {
+    // Twelve commands for a station that does not answer: each one run would hold up the bus
+    // for the reply time-out, so most are refused at once, each with its result.
+    AllowCommands({QStringLiteral("C21")});
+    sims_.Bus(0).WithStation(2, [](SimStation& s) { s.SetFault({SimFaultKind::NoReply}); });
+    StartGateway();
+    TestWatcher publisher(broker_.Port(), kCommandTopic + QStringLiteral("/#"), true);
+    ASSERT_TRUE(
+        PumpUntil([&] { return publisher.Connected() && gateway_->BrokerConnected(); }, kWaitMs));
+    Pause(300);  // the gateway's subscription is in place
+    constexpr int kSent = 12;
+    for (int i = 0; i < kSent; ++i) {
+        publisher.Publish(CommandTopic(2), "C21");
+    }
+    const QString resultTopic = CommandResultTopic(kCommandTopic, QStringLiteral("line"), 2);
+    ASSERT_TRUE(PumpUntil([&] { return publisher.History(resultTopic).size() >= kSent; }, 30000))
+        << publisher.History(resultTopic).size() << " results";
+    int tooMany = 0;
+    int run = 0;
+    for (const QByteArray& r : publisher.History(resultTopic)) {
+        const QJsonObject o = Json(r);
+        if (o[QStringLiteral("accepted")].toBool()) {
+            ++run;
+        } else if (o[QStringLiteral("reason")].toString().contains(
+                       QStringLiteral("too many commands for this station"))) {
+            ++tooMany;
+        }
+    }
+    EXPECT_EQ(run + tooMany, kSent);
+    EXPECT_EQ(run, AdmissionLimits{}.burst);
+    EXPECT_EQ(Log().filter(QStringLiteral("too many commands")).size(), tooMany);
 }
 
 }  // namespace

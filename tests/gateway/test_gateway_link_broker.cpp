@@ -202,7 +202,9 @@ TEST_F(GatewayLinkTest, EachConnectionAttemptAndItsFailureIsLogged) {
     const auto count = [this](const char* text) {
         return Log().filter(QLatin1String(text)).size();
     };
-    EXPECT_TRUE(PumpUntil([&] { return count("cannot be reached (no answer within 300 ms); next try") >= 2; }, kWaitMs))
+    EXPECT_TRUE(PumpUntil(
+        [&] { return count("cannot be reached (no answer within 300 ms); next try") >= 2; },
+        kWaitMs))
         << Log().join('\n').toStdString();
     EXPECT_GE(count("connecting to broker 127.0.0.1:"), 2);
     EXPECT_FALSE(gateway_->BrokerConnected());
