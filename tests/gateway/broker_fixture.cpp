@@ -131,6 +131,7 @@ void TestWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* mes
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
     watcher->latest_[topic] = payload;
+    watcher->latestQos_[topic] = message->qos;
     if (watcher->keepHistory_) {
         watcher->history_[topic].append(payload);
     }
@@ -145,6 +146,12 @@ QByteArray TestWatcher::Latest(const QString& topic) const {
     std::lock_guard lock(lock_);
     const auto it = latest_.find(topic);
     return it == latest_.end() ? QByteArray() : it->second;
+}
+
+int TestWatcher::LatestQos(const QString& topic) const {
+    std::lock_guard lock(lock_);
+    const auto it = latestQos_.find(topic);
+    return it == latestQos_.end() ? -1 : it->second;
 }
 
 QList<QByteArray> TestWatcher::History(const QString& topic) const {

@@ -46,6 +46,8 @@ class TestWatcher {
     std::map<QString, QByteArray> Snapshot() const;
     qint64 Received() const;                                // messages since the start
     QList<QByteArray> History(const QString& topic) const;  // with keepHistory
+    int LatestQos(const QString& topic)
+        const;  // as delivered: the lower of publish and subscribe; -1 when none
     void Publish(const QString& topic, const QByteArray& payload, bool retained = false);
 
   private:
@@ -56,6 +58,7 @@ class TestWatcher {
     mosquitto* client_ = nullptr;
     mutable std::mutex lock_;
     std::map<QString, QByteArray> latest_;
+    std::map<QString, int> latestQos_;
     bool keepHistory_ = false;
     std::map<QString, QList<QByteArray>> history_;
     qint64 received_ = 0;

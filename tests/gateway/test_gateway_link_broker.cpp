@@ -210,6 +210,25 @@ TEST_F(GatewayLinkTest, EachConnectionAttemptAndItsFailureIsLogged) {
     EXPECT_FALSE(gateway_->BrokerConnected());
 }
 
+TEST_F(GatewayLinkTest, StatusIsALatestValueStreamAndAvailabilityIsConfirmed) {
+    // QoS 0 for what the next round replaces anyway, so that a slow broker link is not held to
+    // one acknowledgement per message; QoS 1 where one message matters.
+    StartGateway();
+    TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
+    const QString counters = CountersTopic(kPrefix, QStringLiteral("line"), 1);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return watcher.LatestQos(Status(1, 1)) >= 0 && watcher.LatestQos(counters) >= 0 &&
+                   watcher.LatestQos(Availability(1)) >= 0 &&
+                   watcher.LatestQos(GatewayState()) >= 0;
+        },
+        kWaitMs));
+    EXPECT_EQ(watcher.LatestQos(Status(1, 1)), 0);
+    EXPECT_EQ(watcher.LatestQos(counters), 0);
+    EXPECT_EQ(watcher.LatestQos(Availability(1)), 1);
+    EXPECT_EQ(watcher.LatestQos(GatewayState()), 1);
+}
+
 // zr_gateway stopped with SIGTERM in each state of its broker link.
 struct StopCase {
     const char* name;
