@@ -184,6 +184,12 @@ void MqttLink::Run() {
             GiveUp(QStringLiteral("no answer within %1 ms").arg(tuning_.connectTimeout.count()));
             continue;
         }
+        if (const uint64_t dropped = outbox_.DroppedEvents(); dropped > reportedDrops_) {
+            log_(QStringLiteral("%1 command result(s) dropped: more than %2 waited for the broker")
+                     .arg(dropped - reportedDrops_)
+                     .arg(tuning_.eventLimit));
+            reportedDrops_ = dropped;
+        }
         if (connected_) {
             SubscribeNew();
             if (Clock::now() >= nextRepublish_) {
@@ -230,7 +236,8 @@ void MqttLink::GiveUp(const QString& why) {
     }
     outbox_.PutBack(unconfirmed);
     unconfirmedEvents_.clear();
-    inFlight_ = 0;
+    unwritten_ = 0;
+    unconfirmed_.clear();
     subscribed_ = 0;
     client_.reset();
     if (wasConnected) {
@@ -260,27 +267,39 @@ void MqttLink::SubscribeNew() {
 }
 
 void MqttLink::Pump() {
-    while (inFlight_ < tuning_.maxInFlight) {
-        std::optional<OutgoingMessage> m = outbox_.Take();
+    for (;;) {
+        const bool confirmedRoom = static_cast<int>(unconfirmed_.size()) < tuning_.maxUnconfirmed;
+        const bool latestRoom = unwritten_ < tuning_.maxUnwritten;
+        std::optional<OutgoingMessage> m;
+        if (confirmedRoom || latestRoom) {
+            m = outbox_.Take(confirmedRoom, latestRoom);
+        }
         if (!m) {
             return;
         }
         const QByteArray topic = Utf8(m->topic);
-        const int qos = m->delivery == Delivery::Latest ? 0 : 1;
+        const bool confirmed = m->delivery != Delivery::Latest;
         int mid = 0;
-        ++inFlight_;  // a QoS 0 message may be written, and counted off, within the call
+        if (!confirmed) {
+            ++unwritten_;  // it may be written, and counted off, within the call
+        }
         const int rc = mosquitto_publish(
             client_.get(), &mid, topic.constData(), static_cast<int>(m->payload.size()),
-            m->payload.constData(), qos, m->delivery != Delivery::Event);
+            m->payload.constData(), confirmed ? 1 : 0, m->delivery != Delivery::Event);
         if (rc != MOSQ_ERR_SUCCESS) {
             // The connection is breaking: the next one sends every retained topic again.
-            --inFlight_;
+            if (!confirmed) {
+                --unwritten_;
+            }
             if (m->delivery == Delivery::Event) {
                 outbox_.PutBack({*m});
             }
             return;
         }
         ++published_;
+        if (confirmed) {
+            unconfirmed_.insert(mid);
+        }
         if (m->delivery == Delivery::Event) {
             unconfirmedEvents_.emplace(mid, std::move(*m));
         }
@@ -350,9 +369,14 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
 
 void MqttLink::OnPublish(mosquitto*, void* self, int mid) {
     auto* link = static_cast<MqttLink*>(self);
-    link->inFlight_ = std::max(0, link->inFlight_ - 1);
-    link->unconfirmedEvents_.erase(mid);
-    link->unconfirmedFarewell_.erase(mid);
+    if (link->unconfirmedFarewell_.erase(mid) > 0) {
+        return;
+    }
+    if (link->unconfirmed_.erase(mid) > 0) {
+        link->unconfirmedEvents_.erase(mid);
+        return;
+    }
+    link->unwritten_ = std::max(0, link->unwritten_ - 1);
 }
 
 void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {

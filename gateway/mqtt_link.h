@@ -26,9 +26,12 @@ struct mosquitto_message;
 
 // Bounds and pauses of the broker link; the defaults suit a line, tests shorten them.
 struct MqttTuning {
-    // Messages handed to the library and not yet written (QoS 0) or acknowledged (QoS 1): the
-    // rest wait in the outbox, where a newer value replaces an older one.
-    int maxInFlight = 32;
+    // Messages handed to the library and not yet acknowledged (QoS 1) or not yet written
+    // (QoS 0), each with a window of its own, so that a burst of states waiting for their
+    // acknowledgements never holds up the status stream. The rest wait in the outbox, where a
+    // newer value replaces an older one.
+    int maxUnconfirmed = 32;
+    int maxUnwritten = 32;
     size_t eventLimit = 256;  // command results waiting for the broker
     // An attempt without the broker's answer within this is given up and retried.
     std::chrono::milliseconds connectTimeout{10000};
@@ -126,7 +129,9 @@ class MqttLink {
     int attempts_ = 0;
     bool everConnected_ = false;
     size_t subscribed_ = 0;
-    int inFlight_ = 0;
+    int unwritten_ = 0;
+    std::set<int> unconfirmed_;  // QoS 1 message ids
+    uint64_t reportedDrops_ = 0;
     std::map<int, OutgoingMessage> unconfirmedEvents_;  // by message id
     std::set<int> unconfirmedFarewell_;
 

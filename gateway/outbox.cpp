@@ -39,18 +39,18 @@ void Outbox::Put(const QString& topic, const QByteArray& payload, Delivery deliv
     MarkPendingLocked(topic, entry);
 }
 
-std::optional<OutgoingMessage> Outbox::Take() {
+std::optional<OutgoingMessage> Outbox::Take(bool confirmed, bool latest) {
     std::lock_guard lock(lock_);
     if (closed_) {
         return std::nullopt;
     }
-    if (!events_.empty()) {
+    if (confirmed && !events_.empty()) {
         OutgoingMessage m = std::move(events_.front());
         events_.pop_front();
         return m;
     }
     for (auto* queue : {&pendingStates_, &pendingLatest_}) {
-        if (!queue->empty()) {
+        if ((queue == &pendingStates_ ? confirmed : latest) && !queue->empty()) {
             const QString topic = queue->front();
             queue->pop_front();
             Entry& entry = retained_.at(topic);

@@ -27,9 +27,9 @@ class Outbox {
     explicit Outbox(size_t eventLimit);
 
     void Put(const QString& topic, const QByteArray& payload, Delivery delivery);
-    // The next message to send: events first, then states, then the latest values, each in the
-    // order they became pending.
-    std::optional<OutgoingMessage> Take();
+    // The next message to send: events first, then states (those two only with `confirmed`),
+    // then the latest values (only with `latest`), each in the order they became pending.
+    std::optional<OutgoingMessage> Take(bool confirmed = true, bool latest = true);
     // After a (re)connection: every retained topic is sent again.
     void MarkAllPending();
     // The interval's republish of the states.

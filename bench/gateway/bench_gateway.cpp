@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
     double ageMax = 0;
     double ageSum = 0;
     int samples = 0;
+    int samplesOver2s = 0;
     const auto wall0 = std::chrono::steady_clock::now();
     // Four samples a second, so that they do not all fall at the same point of the rounds.
     for (int s = 0; s < seconds * 4; ++s) {
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
         ageMax = std::max(ageMax, age);
         ageSum += age;
         ++samples;
+        samplesOver2s += age > 2.0 ? 1 : 0;
         rssMax = std::max(rssMax, ResidentKb(gateway.processId()).value_or(0));
     }
     const double ageLast = OldestStatusAge(counter);
@@ -207,8 +209,10 @@ int main(int argc, char** argv) {
                 statusTopics);
     std::printf("exchanges since start: %lld answered, %lld failed\n",
                 static_cast<long long>(answered), static_cast<long long>(failed));
-    std::printf("oldest status on the broker: %.2f s at the end, %.2f s mean, %.2f s max\n",
-                ageLast, ageSum / std::max(1, samples), ageMax);
+    std::printf(
+        "oldest status on the broker: %.2f s at the end, %.2f s mean, %.2f s max; "
+        "%d of %d samples over 2 s\n",
+        ageLast, ageSum / std::max(1, samples), ageMax, samplesOver2s, samples);
     std::printf(
         "gateway memory (RSS): %lld kB after the warm-up, %lld kB at the end, %lld kB max\n",
         static_cast<long long>(rss0.value_or(0)), static_cast<long long>(rss1.value_or(0)),

@@ -33,6 +33,19 @@ TEST(Outbox, EventsThenStatesThenLatestValues) {
     EXPECT_EQ(Drain(box), (std::vector<std::string>{"r=done", "av=online", "s=20"}));
 }
 
+TEST(Outbox, LatestValuesGoOnWhileTheConfirmedWindowIsFull) {
+    Outbox box(4);
+    box.Put(QStringLiteral("av"), "online", Delivery::State);
+    box.Put(QStringLiteral("r"), "done", Delivery::Event);
+    box.Put(QStringLiteral("s"), "20", Delivery::Latest);
+    const auto m = box.Take(false, true);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->topic, QStringLiteral("s"));
+    EXPECT_FALSE(box.Take(false, true).has_value());
+    EXPECT_EQ(box.Take(true, false)->topic, QStringLiteral("r"));
+    EXPECT_EQ(box.Take(true, false)->topic, QStringLiteral("av"));
+}
+
 TEST(Outbox, EventsAreKeptInOrderUpToTheBoundDroppingTheOldest) {
     Outbox box(3);
     for (const char* e : {"1", "2", "3", "4", "5"}) {
