@@ -152,7 +152,9 @@ TEST_F(GatewayCommandsTest, AFloodOfCommandsIsRefusedBeyondTheStationsRateAndEac
         }
     }
     EXPECT_EQ(run + tooMany, kSent);
-    EXPECT_EQ(run, AdmissionLimits{}.burst);
+    // The burst, and one more should the twelve take longer than a refill to arrive.
+    EXPECT_GE(run, AdmissionLimits{}.burst);
+    EXPECT_LE(run, AdmissionLimits{}.burst + 1);
     EXPECT_EQ(Log().filter(QStringLiteral("too many commands")).size(), tooMany);
 }
 
