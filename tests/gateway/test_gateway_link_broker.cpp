@@ -194,20 +194,29 @@ TEST_F(GatewayLinkTest, AvailabilityIsPublishedAgainAtAnInterval) {
 }
 
 TEST_F(GatewayLinkTest, EachConnectionAttemptAndItsFailureIsLogged) {
-    BlackholePort hole(BlackholePort::Kind::DropsConnect);
-    config_.broker.port = hole.Port();
-    MqttTuning tuning;
-    tuning.connectTimeout = std::chrono::milliseconds(300);
-    StartGateway(tuning);
-    const auto count = [this](const char* text) {
-        return Log().filter(QLatin1String(text)).size();
-    };
-    EXPECT_TRUE(PumpUntil(
-        [&] { return count("cannot be reached (no answer within 300 ms); next try") >= 2; },
-        kWaitMs))
-        << Log().join('\n').toStdString();
-    EXPECT_GE(count("connecting to broker 127.0.0.1:"), 2);
-    EXPECT_FALSE(gateway_->BrokerConnected());
+    // A broker whose packets are dropped, and one that takes the connection and never answers.
+    for (const auto kind : {BlackholePort::Kind::DropsConnect, BlackholePort::Kind::NeverAnswers}) {
+        SCOPED_TRACE(kind == BlackholePort::Kind::DropsConnect ? "drops" : "never answers");
+        BlackholePort hole(kind);
+        config_.broker.port = hole.Port();
+        {
+            std::lock_guard lock(logLock_);
+            log_.clear();
+        }
+        MqttTuning tuning;
+        tuning.connectTimeout = std::chrono::milliseconds(300);
+        StartGateway(tuning);
+        const auto count = [this](const char* text) {
+            return Log().filter(QLatin1String(text)).size();
+        };
+        EXPECT_TRUE(PumpUntil(
+            [&] { return count("cannot be reached (no answer within 300 ms); next try") >= 2; },
+            kWaitMs))
+            << Log().join('\n').toStdString();
+        EXPECT_GE(count("connecting to broker 127.0.0.1:"), 2);
+        EXPECT_FALSE(gateway_->BrokerConnected());
+        gateway_.reset();
+    }
 }
 
 TEST_F(GatewayLinkTest, StatusIsALatestValueStreamAndAvailabilityIsConfirmed) {
