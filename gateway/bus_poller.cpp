@@ -10,6 +10,7 @@
 #include "gateway_topics.h"
 #include "link_failure_text.h"
 #include "link_result.h"
+#include "log_text.h"
 #include "reply_tables.h"
 #include "station_status.h"
 
@@ -57,9 +58,21 @@ void BusPoller::Stop() {
 }
 
 void BusPoller::QueueCommand(int address, const QString& text) {
+    QString refused;
     {
         std::lock_guard lock(lock_);
-        queue_.push_back({address, text});
+        refused = admission_.Admit(address, queue_.size(), std::chrono::steady_clock::now());
+        if (refused.isEmpty()) {
+            queue_.push_back({address, text});
+        }
+    }
+    if (!refused.isEmpty()) {
+        log_(QStringLiteral("command refused for %1/%2: %3: %4")
+                 .arg(bus_.name)
+                 .arg(address)
+                 .arg(EscapeForLog(text), refused));
+        PublishResult(address, text, false, refused);
+        return;
     }
     wake_.notify_all();
 }
@@ -102,6 +115,10 @@ void BusPoller::Run() {
                 }
                 PollStation(s);
             }
+        }
+        if (firstRound_) {
+            firstRound_();
+            firstRound_ = nullptr;
         }
         // A round that overran starts the next one at once, without piling up rounds.
         if (next < steady_clock::now()) {
@@ -151,11 +168,14 @@ void BusPoller::PollStation(Station& station) {
     if (r < 0 || decoded.kind != StatusDecode::Kind::Status) {
         ++station.failed;
         ++station.failuresInRow;
-        if (station.failuresInRow >= offlineAfter_ && station.availability != 0) {
+        // Unknown until now counts as offline at once: a retained "online" left by an earlier
+        // run must not stand for this one.
+        if ((station.failuresInRow >= offlineAfter_ || station.availability < 0) &&
+            station.availability != 0) {
             log_(QStringLiteral("%1/%2 does not answer: %3")
                      .arg(bus_.name)
                      .arg(address)
-                     .arg(r < 0 ? ReadFailText(r) : decoded.message));
+                     .arg(r < 0 ? ReadFailText(r) : EscapeForLog(decoded.message)));
             SetAvailability(station, false);
         }
         PublishCounters(station);
@@ -167,7 +187,7 @@ void BusPoller::PollStation(Station& station) {
     const QDateTime now = clock_();
     for (const ChannelStatus& channel : decoded.status.channels) {
         sink_.Publish(StatusTopic(prefix_, bus_.name, address, channel.channel),
-                      ChannelStatusJson(decoded.status, channel, now), true);
+                      ChannelStatusJson(decoded.status, channel, now), Delivery::Latest);
     }
     SetAvailability(station, true);
     PublishCounters(station);
@@ -180,7 +200,7 @@ void BusPoller::SetAvailability(Station& station, bool online) {
     }
     station.availability = value;
     sink_.Publish(AvailabilityTopic(prefix_, bus_.name, station.config.address),
-                  (online ? kOnline : kOffline).toUtf8(), true);
+                  (online ? kOnline : kOffline).toUtf8(), Delivery::State);
 }
 
 void BusPoller::PublishCounters(const Station& station) {
@@ -188,7 +208,7 @@ void BusPoller::PublishCounters(const Station& station) {
     o[QStringLiteral("answered")] = station.answered;
     o[QStringLiteral("failed")] = station.failed;
     sink_.Publish(CountersTopic(prefix_, bus_.name, station.config.address),
-                  QJsonDocument(o).toJson(QJsonDocument::Compact), true);
+                  QJsonDocument(o).toJson(QJsonDocument::Compact), Delivery::Latest);
 }
 
 void BusPoller::RunCommands() {
@@ -214,7 +234,7 @@ void BusPoller::PublishResult(int address, const QString& command, bool accepted
     o[accepted ? QStringLiteral("result") : QStringLiteral("reason")] = text;
     o[QStringLiteral("time")] = clock_().toUTC().toString(Qt::ISODateWithMs);
     sink_.Publish(CommandResultTopic(commands_.topic, bus_.name, address),
-                  QJsonDocument(o).toJson(QJsonDocument::Compact), false);
+                  QJsonDocument(o).toJson(QJsonDocument::Compact), Delivery::Event);
 }
 
 void BusPoller::Follow(Station& station, const QByteArray& reply) {
@@ -268,12 +288,12 @@ void BusPoller::RunCommand(const Command& command) {
     }
     if (!gate.accepted) {
         log_(QStringLiteral("command refused for %1: %2: %3")
-                 .arg(where, command.text.left(64), gate.reason));
+                 .arg(where, EscapeForLog(command.text), EscapeForLog(gate.reason)));
         PublishResult(command.address, command.text, false, gate.reason);
         return;
     }
     log_(QStringLiteral("command accepted for %1: %2%3")
-             .arg(where, command.text,
+             .arg(where, EscapeForLog(command.text),
                   gate.text == command.text.trimmed()
                       ? QString()
                       : QStringLiteral(" (sent as %1)").arg(gate.text)));
@@ -292,6 +312,6 @@ void BusPoller::RunCommand(const Command& command) {
     } else {
         outcome = QStringLiteral("done");
     }
-    log_(QStringLiteral("command %1 for %2: %3").arg(gate.text, where, outcome));
+    log_(QStringLiteral("command %1 for %2: %3").arg(gate.text, where, EscapeForLog(outcome)));
     PublishResult(command.address, gate.text, true, outcome);
 }

@@ -13,16 +13,11 @@
 #include <vector>
 
 #include "bus_link.h"
+#include "command_admission.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
+#include "publish_sink.h"
 #include "station_rules.h"
-
-// Where the poller's messages go: the broker link in the program, a recorder in a test.
-class IPublishSink {
-  public:
-    virtual ~IPublishSink() = default;
-    virtual void Publish(const QString& topic, const QByteArray& payload, bool retained) = 0;
-};
 
 // Polls every station of one bus with the status query on a thread of its own, one exchange at
 // a time, and publishes what it learns. Commands from the broker wait in a queue and go out
@@ -37,11 +32,15 @@ class BusPoller {
     BusPoller(const BusPoller&) = delete;
     BusPoller& operator=(const BusPoller&) = delete;
 
+    // Before Start: called on the poller's thread once its first round is done, when every
+    // station of the bus has its availability published.
+    void SetFirstRoundHandler(std::function<void()> handler) { firstRound_ = std::move(handler); }
     void Start();
     // Asks the thread to end after its exchange; Stop also waits for it.
     void RequestStop();
     void Stop();
-    // Queues a command text for the station at `address` (any thread).
+    // Queues a command text for the station at `address` (any thread), or refuses it at once,
+    // with its result, beyond the queue's bound or the station's rate.
     void QueueCommand(int address, const QString& text);
     const QString& Name() const { return bus_.name; }
 
@@ -87,6 +86,7 @@ class BusPoller {
     IPublishSink& sink_;
     LogSink log_;
     Clock clock_;
+    std::function<void()> firstRound_;
     std::vector<Station> stations_;  // touched by the poll thread only
     bool busUp_ = true;
 
@@ -94,5 +94,6 @@ class BusPoller {
     std::mutex lock_;  // guards commands_ queue and stop_'s wake-ups
     std::condition_variable wake_;
     std::deque<Command> queue_;
+    CommandAdmission admission_;
     std::atomic<bool> stop_{false};
 };

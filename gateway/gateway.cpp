@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "gateway_topics.h"
+#include "log_text.h"
 
 Gateway::Gateway(GatewayConfig config, LogSink log, LinkFactory factory)
     : config_(std::move(config)), log_(std::move(log)), factory_(std::move(factory)) {
@@ -27,21 +28,15 @@ bool Gateway::Start(QString* error) {
     }
 
     const BrokerConfig& broker = config_.broker;
-    mqtt_ = std::make_unique<MqttLink>(broker, log_);
-    const QString stateTopic = GatewayStateTopic(broker.topicPrefix, broker.clientId);
-    mqtt_->SetWill(stateTopic, kOffline.toUtf8());
+    mqtt_ = std::make_unique<MqttLink>(broker, log_, tuning_);
+    mqtt_->SetWill(GatewayStateTopic(broker.topicPrefix, broker.clientId), kOffline.toUtf8());
     if (config_.commands.Enabled()) {
-        mqtt_->AddSubscription(config_.commands.topic + QStringLiteral("/+/+"));
-        mqtt_->SetMessageHandler([this](const QString& topic, const QByteArray& payload) {
-            OnCommandMessage(topic, payload);
-        });
-        log_(
-            QStringLiteral("taking commands on %1/BUS/ADDRESS: %2")
-                .arg(config_.commands.topic, config_.commands.allowedCodes.join(QLatin1Char(' '))));
-    } else {
-        log_(QStringLiteral("read-only: no command topic configured"));
+        mqtt_->SetMessageHandler(
+            [this](const QString& topic, const QByteArray& payload, bool retained) {
+                OnCommandMessage(topic, payload, retained);
+            });
     }
-    mqtt_->Publish(stateTopic, kOnline.toUtf8(), true);
+    // The link connects while the buses open; what the pollers publish waits in its outbox.
     if (!mqtt_->Start(error)) {
         return false;
     }
@@ -61,7 +56,22 @@ bool Gateway::Start(QString* error) {
         }
         b.poller = std::make_unique<BusPoller>(b.config, config_, *b.link, *this, log_,
                                                [] { return QDateTime::currentDateTimeUtc(); });
+        b.poller->SetFirstRoundHandler([this] { OnFirstRound(); });
         b.poller->Start();
+    }
+
+    // Only now: a command can arrive as soon as the subscription is made, and every bus must
+    // have its poller to take it.
+    if (config_.commands.Enabled()) {
+        mqtt_->Subscribe(config_.commands.topic + QStringLiteral("/+/+"));
+        log_(
+            QStringLiteral("taking commands on %1/BUS/ADDRESS: %2")
+                .arg(config_.commands.topic, config_.commands.allowedCodes.join(QLatin1Char(' '))));
+    } else {
+        log_(QStringLiteral("read-only: no command topic configured"));
+    }
+    if (buses_.empty()) {
+        OnFirstRound();
     }
     reopenTimer_.start();
     running_ = true;
@@ -74,13 +84,13 @@ void Gateway::Stop() {
     }
     running_ = false;
     reopenTimer_.stop();
-    std::vector<std::pair<QString, QByteArray>> farewell;
-    // All at once: a poller in the middle of an exchange ends after it.
+    // The pollers end after their exchange while the link says farewell: the stop takes the
+    // longer of the two, not their sum.
     for (Bus& b : buses_) {
         b.poller->RequestStop();
     }
+    std::vector<std::pair<QString, QByteArray>> farewell;
     for (Bus& b : buses_) {
-        b.poller->Stop();
         for (const QString& topic : b.poller->AvailabilityTopics()) {
             farewell.emplace_back(topic, kOffline.toUtf8());
         }
@@ -88,14 +98,35 @@ void Gateway::Stop() {
     farewell.emplace_back(GatewayStateTopic(config_.broker.topicPrefix, config_.broker.clientId),
                           kOffline.toUtf8());
     mqtt_->Stop(farewell);
+    StopPollers();
     for (Bus& b : buses_) {
         b.link->Close();
     }
     log_(QStringLiteral("stopped"));
 }
 
-void Gateway::Publish(const QString& topic, const QByteArray& payload, bool retained) {
-    mqtt_->Publish(topic, payload, retained);
+void Gateway::StopPollers() {
+    // All at once: a poller in the middle of an exchange ends after it.
+    for (Bus& b : buses_) {
+        b.poller->RequestStop();
+    }
+    for (Bus& b : buses_) {
+        b.poller->Stop();
+    }
+}
+
+void Gateway::Publish(const QString& topic, const QByteArray& payload, Delivery delivery) {
+    mqtt_->Publish(topic, payload, delivery);
+}
+
+void Gateway::OnFirstRound() {
+    // "online" once every station's availability comes from this run: a dashboard that reads a
+    // station as online only while the gateway is online never sees one left by a gateway that
+    // died.
+    if (++firstRounds_ >= buses_.size()) {
+        mqtt_->Publish(GatewayStateTopic(config_.broker.topicPrefix, config_.broker.clientId),
+                       kOnline.toUtf8(), Delivery::State);
+    }
 }
 
 void Gateway::LogRefusedSettings(const Bus& b, const QString& why) {
@@ -124,7 +155,14 @@ void Gateway::ReopenBuses() {
     }
 }
 
-void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload) {
+void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload, bool retained) {
+    // A retained command would run again at every start and every reconnection.
+    if (retained) {
+        log_(QStringLiteral("retained command on %1 ignored: %2 (command publishers must not "
+                            "retain)")
+                 .arg(EscapeForLog(topic), EscapeForLog(payload)));
+        return;
+    }
     // COMMAND_TOPIC/BUS/ADDRESS; the subscription guarantees the two levels.
     const QStringList tail = topic.mid(config_.commands.topic.size() + 1).split(QLatin1Char('/'));
     const QString text = QString::fromUtf8(payload);
@@ -136,5 +174,5 @@ void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload) 
             return;
         }
     }
-    log_(QStringLiteral("command on %1 ignored: no such bus and address").arg(topic));
+    log_(QStringLiteral("command on %1 ignored: no such bus and address").arg(EscapeForLog(topic)));
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,16 +24,19 @@ class Gateway final : public QObject, public IPublishSink {
     Gateway(GatewayConfig config, LogSink log, LinkFactory factory = MakeBusLink);
     ~Gateway() override;
 
+    // Before Start: the broker link's bounds and pauses other than the defaults.
+    void SetLinkTuning(const MqttTuning& tuning) { tuning_ = tuning; }
     // False with the reason when a bus kind is not available or the broker settings are
     // refused. Buses that cannot be opened yet and an unreachable broker are retried.
     bool Start(QString* error);
-    // Publishes every station and the gateway itself offline, then stops.
+    // Publishes every station and the gateway itself offline, then stops: within the link's
+    // farewell wait, or the exchange a bus is in, whichever ends later.
     void Stop();
 
     uint64_t PublishedCount() const { return mqtt_ ? mqtt_->PublishedCount() : 0; }
     bool BrokerConnected() const { return mqtt_ && mqtt_->IsConnected(); }
 
-    void Publish(const QString& topic, const QByteArray& payload, bool retained) override;
+    void Publish(const QString& topic, const QByteArray& payload, Delivery delivery) override;
 
   private:
     struct Bus {
@@ -42,7 +46,10 @@ class Gateway final : public QObject, public IPublishSink {
         bool reportedClosed = false;
     };
 
-    void OnCommandMessage(const QString& topic, const QByteArray& payload);
+    void OnCommandMessage(const QString& topic, const QByteArray& payload, bool retained);
+    void StopPollers();
+    // A poller's first round is done; the last of them makes the gateway "online".
+    void OnFirstRound();
     void ReopenBuses();
     // An open that succeeded with a message: the line's settings were refused.
     void LogRefusedSettings(const Bus& b, const QString& why);
@@ -50,8 +57,10 @@ class Gateway final : public QObject, public IPublishSink {
     GatewayConfig config_;
     LogSink log_;
     LinkFactory factory_;
+    MqttTuning tuning_;
     std::vector<Bus> buses_;
     std::unique_ptr<MqttLink> mqtt_;  // after the buses: its thread hands commands to them
     QTimer reopenTimer_;
     bool running_ = false;
+    std::atomic<size_t> firstRounds_{0};
 };

@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr int kQos = 1;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLoopMs = 50;
 
 // libmosquitto's global set-up, once per process while any link exists.
 struct LibraryUse {
@@ -24,25 +26,31 @@ QByteArray Utf8(const QString& text) {
     return text.toUtf8();
 }
 
+// The library's result as text; `err` is errno right after the call.
+QString ErrorText(int rc, int err) {
+    return QString::fromUtf8(rc == MOSQ_ERR_ERRNO ? std::strerror(err) : mosquitto_strerror(rc));
+}
+
 }  // namespace
 
-MqttLink::MqttLink(BrokerConfig broker, LogSink log)
-    : broker_(std::move(broker)), log_(std::move(log)), tlsFailure_(broker_.host) {}
+void MqttLink::ClientDeleter::operator()(mosquitto* client) const {
+    mosquitto_destroy(client);
+}
+
+MqttLink::MqttLink(BrokerConfig broker, LogSink log, MqttTuning tuning)
+    : broker_(std::move(broker)),
+      log_(std::move(log)),
+      tuning_(tuning),
+      tlsFailure_(broker_.host),
+      outbox_(tuning.eventLimit) {}
 
 MqttLink::~MqttLink() {
     Stop({});
-    if (client_ != nullptr) {
-        mosquitto_destroy(client_);
-    }
 }
 
 void MqttLink::SetWill(const QString& topic, const QByteArray& payload) {
     willTopic_ = topic;
     willPayload_ = payload;
-}
-
-void MqttLink::AddSubscription(const QString& filter) {
-    subscriptions_.push_back(filter);
 }
 
 void MqttLink::SetMessageHandler(MessageHandler handler) {
@@ -53,37 +61,34 @@ QString MqttLink::Where() const {
     return QStringLiteral("%1:%2").arg(broker_.host).arg(broker_.port);
 }
 
-bool MqttLink::Start(QString* error) {
-    UseLibrary();
+MqttLink::Client MqttLink::NewClient(QString* error) {
     const auto fail = [error](const QString& what, int rc) {
-        if (error != nullptr) {
-            *error = what + QStringLiteral(": ") + QString::fromUtf8(mosquitto_strerror(rc));
-        }
-        return false;
+        *error = what + QStringLiteral(": ") + QString::fromUtf8(mosquitto_strerror(rc));
+        return Client();
     };
-    client_ = mosquitto_new(Utf8(broker_.clientId).constData(), true, this);
-    if (client_ == nullptr) {
-        if (error != nullptr) {
-            *error = QStringLiteral("cannot create the MQTT client");
-        }
-        return false;
+    Client client(mosquitto_new(Utf8(broker_.clientId).constData(), true, this));
+    if (!client) {
+        *error = QStringLiteral("cannot create the MQTT client");
+        return client;
     }
-    mosquitto_threaded_set(client_, true);
-    mosquitto_connect_callback_set(client_, &MqttLink::OnConnect);
-    mosquitto_disconnect_callback_set(client_, &MqttLink::OnDisconnect);
-    mosquitto_message_callback_set(client_, &MqttLink::OnMessage);
+    mosquitto* c = client.get();
+    mosquitto_connect_callback_set(c, &MqttLink::OnConnect);
+    mosquitto_publish_callback_set(c, &MqttLink::OnPublish);
+    mosquitto_message_callback_set(c, &MqttLink::OnMessage);
+    // The outbox bounds what is in flight; the library queues nothing of its own.
+    mosquitto_max_inflight_messages_set(c, 0);
     int rc = MOSQ_ERR_SUCCESS;
     if (!willTopic_.isEmpty()) {
-        rc = mosquitto_will_set(client_, Utf8(willTopic_).constData(),
-                                static_cast<int>(willPayload_.size()), willPayload_.constData(),
-                                kQos, true);
+        rc = mosquitto_will_set(c, Utf8(willTopic_).constData(),
+                                static_cast<int>(willPayload_.size()), willPayload_.constData(), 1,
+                                true);
         if (rc != MOSQ_ERR_SUCCESS) {
             return fail(QStringLiteral("last will refused"), rc);
         }
     }
     if (!broker_.username.isEmpty()) {
         rc = mosquitto_username_pw_set(
-            client_, Utf8(broker_.username).constData(),
+            c, Utf8(broker_.username).constData(),
             broker_.password.isEmpty() ? nullptr : Utf8(broker_.password).constData());
         if (rc != MOSQ_ERR_SUCCESS) {
             return fail(QStringLiteral("user name refused"), rc);
@@ -97,103 +102,252 @@ bool MqttLink::Start(QString* error) {
         const QByteArray caPath = Utf8(broker_.tlsCaPath);
         const QByteArray cert = Utf8(broker_.tlsCertFile);
         const QByteArray key = Utf8(broker_.tlsKeyFile);
-        rc = mosquitto_tls_set(client_, orNull(caFile), orNull(caPath), orNull(cert), orNull(key),
+        rc = mosquitto_tls_set(c, orNull(caFile), orNull(caPath), orNull(cert), orNull(key),
                                nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             return fail(QStringLiteral("TLS settings refused"), rc);
         }
-        mosquitto_log_callback_set(client_, &MqttLink::OnLibraryLog);
+        mosquitto_log_callback_set(c, &MqttLink::OnLibraryLog);
     }
-    stop_ = false;
+    return client;
+}
+
+bool MqttLink::Start(QString* error) {
+    UseLibrary();
+    QString why;
+    if (!NewClient(&why)) {  // settings the library refuses stop the start
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    }
+    backoffMs_ = broker_.retryMinMs;
+    nextAttempt_ = Clock::now();
+    nextRepublish_ = Clock::now() + tuning_.stateRepublish;
     thread_ = std::thread([this] { Run(); });
     return true;
+}
+
+void MqttLink::Subscribe(const QString& filter) {
+    std::lock_guard lock(lock_);
+    subscriptions_.push_back(filter);
 }
 
 void MqttLink::Stop(const std::vector<std::pair<QString, QByteArray>>& farewell) {
     if (!thread_.joinable()) {
         return;
     }
-    if (connected_) {
-        std::lock_guard lock(cacheLock_);
-        for (const auto& [topic, payload] : farewell) {
-            retained_[topic] = payload;
-            SendLocked(topic, payload, true);
-        }
-    }
+    outbox_.Close();
     {
-        std::lock_guard lock(stopLock_);
+        std::lock_guard lock(lock_);
         stop_ = true;
+        farewell_ = farewell;
     }
-    stopCv_.notify_all();
+    wake_.notify_all();
     thread_.join();
 }
 
-bool MqttLink::Pause(int ms) {
-    std::unique_lock lock(stopLock_);
-    return !stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_.load(); });
+void MqttLink::Publish(const QString& topic, const QByteArray& payload, Delivery delivery) {
+    outbox_.Put(topic, payload, delivery);
+}
+
+bool MqttLink::WaitUntil(Clock::time_point until) {
+    std::unique_lock lock(lock_);
+    return !wake_.wait_until(lock, until, [this] { return stop_; });
 }
 
 void MqttLink::Run() {
-    int backoff = broker_.retryMinMs;
-    bool reportedDown = false;
-    while (!stop_) {
-        if (!connected_) {
-            refused_ = false;
-            const int rc = mosquitto_connect(client_, Utf8(broker_.host).constData(), broker_.port,
-                                             broker_.keepAliveSeconds);
-            if (rc != MOSQ_ERR_SUCCESS) {
-                log_(QStringLiteral("broker %1 cannot be reached (%2); next try in %3 ms")
-                         .arg(Where(),
-                              QString::fromUtf8(rc == MOSQ_ERR_ERRNO ? std::strerror(errno)
-                                                                     : mosquitto_strerror(rc)))
-                         .arg(backoff));
-                reportedDown = true;
-                if (!Pause(backoff)) {
-                    break;
-                }
-                backoff = std::min(backoff * 2, broker_.retryMaxMs);
-                continue;
-            }
-            // The connection is up at the socket; the broker's answer comes in the loop.
-            while (!stop_ && !connected_ && !refused_) {
-                if (mosquitto_loop(client_, 100, 1) != MOSQ_ERR_SUCCESS) {
-                    break;
-                }
-            }
-            if (!connected_) {
-                if (!Pause(backoff)) {
-                    break;
-                }
-                backoff = std::min(backoff * 2, broker_.retryMaxMs);
-                continue;
-            }
-            backoff = broker_.retryMinMs;
-            reportedDown = false;
-        }
-        const int rc = mosquitto_loop(client_, 100, 1);
-        if (rc != MOSQ_ERR_SUCCESS && !stop_) {
-            connected_ = false;
-            if (!reportedDown) {
-                log_(QStringLiteral("lost the broker %1 (%2); reconnecting")
-                         .arg(Where(), QString::fromUtf8(mosquitto_strerror(rc))));
-                reportedDown = true;
-            }
-            if (!Pause(backoff)) {
+    for (;;) {
+        {
+            std::lock_guard lock(lock_);
+            if (stop_) {
                 break;
             }
         }
-    }
-    if (connected_) {
-        mosquitto_disconnect(client_);
-        // Lets the queued farewell and the disconnect go out.
-        for (int i = 0; i < 10 && mosquitto_want_write(client_); ++i) {
-            mosquitto_loop(client_, 50, 1);
+        if (!client_) {
+            if (Clock::now() < nextAttempt_) {
+                WaitUntil(nextAttempt_);
+            } else {
+                Attempt();
+            }
+            continue;
+        }
+        const int rc = mosquitto_loop(client_.get(), kLoopMs, 1);
+        const int err = errno;
+        if (rc != MOSQ_ERR_SUCCESS) {
+            GiveUp(ErrorText(rc, err));
+            continue;
+        }
+        if (refused_) {
+            GiveUp({});  // OnConnect said why
+            continue;
+        }
+        if (!connected_ && Clock::now() >= connectDeadline_) {
+            GiveUp(QStringLiteral("no answer within %1 ms").arg(tuning_.connectTimeout.count()));
+            continue;
+        }
+        if (const uint64_t dropped = outbox_.DroppedEvents(); dropped > reportedDrops_) {
+            log_(QStringLiteral("%1 command result(s) dropped: more than %2 waited for the broker")
+                     .arg(dropped - reportedDrops_)
+                     .arg(tuning_.eventLimit));
+            reportedDrops_ = dropped;
+        }
+        if (connected_) {
+            SubscribeNew();
+            if (Clock::now() >= nextRepublish_) {
+                outbox_.MarkStatesPending();
+                nextRepublish_ = Clock::now() + tuning_.stateRepublish;
+            }
+            Pump();
         }
     }
+    SayFarewell();
+    client_.reset();
     connected_ = false;
 }
 
-void MqttLink::OnConnect(mosquitto* client, void* self, int rc) {
+bool MqttLink::Attempt() {
+    ++attempts_;
+    QString why;
+    client_ = NewClient(&why);
+    if (!client_) {
+        GiveUp(why);
+        return false;
+    }
+    log_(QStringLiteral("connecting to broker %1 (attempt %2)").arg(Where()).arg(attempts_));
+    refused_ = false;
+    connectDeadline_ = Clock::now() + tuning_.connectTimeout;
+    // Without blocking: the socket connects in the loop, which a stop ends at once.
+    const int rc = mosquitto_connect_async(client_.get(), Utf8(broker_.host).constData(),
+                                           broker_.port, broker_.keepAliveSeconds);
+    const int err = errno;
+    if (rc != MOSQ_ERR_SUCCESS) {
+        GiveUp(ErrorText(rc, err));
+        return false;
+    }
+    return true;
+}
+
+void MqttLink::GiveUp(const QString& why) {
+    const bool wasConnected = connected_;
+    connected_ = false;
+    // Results sent but not confirmed go out again on the next connection.
+    std::vector<OutgoingMessage> unconfirmed;
+    for (auto& [mid, message] : unconfirmedEvents_) {
+        unconfirmed.push_back(std::move(message));
+    }
+    outbox_.PutBack(unconfirmed);
+    unconfirmedEvents_.clear();
+    unwritten_ = 0;
+    unconfirmed_.clear();
+    subscribed_ = 0;
+    client_.reset();
+    if (wasConnected) {
+        log_(QStringLiteral("lost the broker %1 (%2); reconnecting in %3 ms")
+                 .arg(Where(), why)
+                 .arg(backoffMs_));
+    } else if (!why.isEmpty()) {
+        log_(QStringLiteral("broker %1 cannot be reached (%2); next try in %3 ms")
+                 .arg(Where(), why)
+                 .arg(backoffMs_));
+    }
+    nextAttempt_ = Clock::now() + std::chrono::milliseconds(backoffMs_);
+    backoffMs_ = std::min(backoffMs_ * 2, broker_.retryMaxMs);
+}
+
+void MqttLink::SubscribeNew() {
+    std::vector<QString> filters;
+    {
+        std::lock_guard lock(lock_);
+        filters.assign(subscriptions_.begin() + static_cast<std::ptrdiff_t>(subscribed_),
+                       subscriptions_.end());
+    }
+    for (const QString& filter : filters) {
+        mosquitto_subscribe(client_.get(), nullptr, Utf8(filter).constData(), 1);
+        ++subscribed_;
+    }
+}
+
+void MqttLink::Pump() {
+    for (;;) {
+        const bool confirmedRoom = static_cast<int>(unconfirmed_.size()) < tuning_.maxUnconfirmed;
+        const bool latestRoom = unwritten_ < tuning_.maxUnwritten;
+        std::optional<OutgoingMessage> m;
+        if (confirmedRoom || latestRoom) {
+            m = outbox_.Take(confirmedRoom, latestRoom);
+        }
+        if (!m) {
+            return;
+        }
+        const QByteArray topic = Utf8(m->topic);
+        const bool confirmed = m->delivery != Delivery::Latest;
+        int mid = 0;
+        if (!confirmed) {
+            ++unwritten_;  // it may be written, and counted off, within the call
+        }
+        const int rc = mosquitto_publish(
+            client_.get(), &mid, topic.constData(), static_cast<int>(m->payload.size()),
+            m->payload.constData(), confirmed ? 1 : 0, m->delivery != Delivery::Event);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            // The connection is breaking: the next one sends every retained topic again.
+            if (!confirmed) {
+                --unwritten_;
+            }
+            if (m->delivery == Delivery::Event) {
+                outbox_.PutBack({*m});
+            }
+            return;
+        }
+        ++published_;
+        if (confirmed) {
+            unconfirmed_.insert(mid);
+        }
+        if (m->delivery == Delivery::Event) {
+            unconfirmedEvents_.emplace(mid, std::move(*m));
+        }
+    }
+}
+
+void MqttLink::SayFarewell() {
+    std::vector<std::pair<QString, QByteArray>> farewell;
+    {
+        std::lock_guard lock(lock_);
+        farewell.swap(farewell_);
+    }
+    if (!client_ || !connected_) {
+        return;  // the last will speaks for the gateway
+    }
+    for (const auto& [topic, payload] : farewell) {
+        int mid = 0;
+        if (mosquitto_publish(client_.get(), &mid, Utf8(topic).constData(),
+                              static_cast<int>(payload.size()), payload.constData(), 1,
+                              true) == MOSQ_ERR_SUCCESS) {
+            unconfirmedFarewell_.insert(mid);
+            ++published_;
+        }
+    }
+    const auto deadline = Clock::now() + tuning_.farewellWait;
+    while (!unconfirmedFarewell_.empty() && Clock::now() < deadline) {
+        if (mosquitto_loop(client_.get(), 20, 1) != MOSQ_ERR_SUCCESS) {
+            break;
+        }
+    }
+    if (!unconfirmedFarewell_.empty()) {
+        log_(QStringLiteral("broker %1 confirmed %2 of %3 \"offline\" messages before the stop")
+                 .arg(Where())
+                 .arg(farewell.size() - unconfirmedFarewell_.size())
+                 .arg(farewell.size()));
+    }
+    // DISCONNECT, so that the broker does not send the last will on top.
+    mosquitto_disconnect(client_.get());
+    for (int i = 0; i < 10 && mosquitto_want_write(client_.get()); ++i) {
+        if (mosquitto_loop(client_.get(), 20, 1) != MOSQ_ERR_SUCCESS) {
+            break;
+        }
+    }
+}
+
+void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
     auto* link = static_cast<MqttLink*>(self);
     if (rc != 0) {
         link->refused_ = true;
@@ -201,30 +355,38 @@ void MqttLink::OnConnect(mosquitto* client, void* self, int rc) {
                        .arg(link->Where(), QString::fromUtf8(mosquitto_connack_string(rc))));
         return;
     }
-    for (const QString& filter : link->subscriptions_) {
-        mosquitto_subscribe(client, nullptr, Utf8(filter).constData(), kQos);
+    if (link->everConnected_) {
+        ++link->reconnects_;
     }
-    {
-        // Every retained topic again, in the order kept; new publishes wait for the replay.
-        std::lock_guard lock(link->cacheLock_);
-        link->connected_ = true;
-        for (const auto& [topic, payload] : link->retained_) {
-            link->SendLocked(topic, payload, true);
-        }
-    }
+    link->everConnected_ = true;
+    link->connected_ = true;
+    link->backoffMs_ = link->broker_.retryMinMs;
     link->log_(
         QStringLiteral("connected to broker %1 as %2").arg(link->Where(), link->broker_.clientId));
+    link->subscribed_ = 0;
+    link->SubscribeNew();
+    // A new session starts empty: every retained topic again, states first.
+    link->outbox_.MarkAllPending();
 }
 
-void MqttLink::OnDisconnect(mosquitto*, void* self, int) {
-    static_cast<MqttLink*>(self)->connected_ = false;
+void MqttLink::OnPublish(mosquitto*, void* self, int mid) {
+    auto* link = static_cast<MqttLink*>(self);
+    if (link->unconfirmedFarewell_.erase(mid) > 0) {
+        return;
+    }
+    if (link->unconfirmed_.erase(mid) > 0) {
+        link->unconfirmedEvents_.erase(mid);
+        return;
+    }
+    link->unwritten_ = std::max(0, link->unwritten_ - 1);
 }
 
 void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto* link = static_cast<MqttLink*>(self);
     if (link->handler_ && message != nullptr && message->topic != nullptr) {
         link->handler_(QString::fromUtf8(message->topic),
-                       QByteArray(static_cast<const char*>(message->payload), message->payloadlen));
+                       QByteArray(static_cast<const char*>(message->payload), message->payloadlen),
+                       message->retain);
     }
 }
 
@@ -238,25 +400,4 @@ void MqttLink::OnLibraryLog(mosquitto* client, void* self, int level, const char
     if (!cause.isEmpty()) {
         link->log_(QStringLiteral("broker %1: %2").arg(link->Where(), cause));
     }
-}
-
-void MqttLink::Publish(const QString& topic, const QByteArray& payload, bool retained) {
-    std::lock_guard lock(cacheLock_);
-    if (retained) {
-        retained_[topic] = payload;
-    }
-    if (connected_) {
-        SendLocked(topic, payload, retained);
-    }
-}
-
-bool MqttLink::SendLocked(const QString& topic, const QByteArray& payload, bool retained) {
-    const int rc =
-        mosquitto_publish(client_, nullptr, Utf8(topic).constData(),
-                          static_cast<int>(payload.size()), payload.constData(), kQos, retained);
-    if (rc == MOSQ_ERR_SUCCESS) {
-        ++published_;
-        return true;
-    }
-    return false;
 }

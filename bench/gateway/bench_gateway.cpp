@@ -1,8 +1,11 @@
-// 64 simulated stations on four pseudo-terminal buses, polled once a second by the zr_gateway
-// program, which publishes to a Mosquitto broker on a free loopback port. Measures the CPU time
-// of the gateway process alone (the stations and the broker run in other processes or threads)
-// and the messages per second a subscriber receives.
+// Simulated stations on pseudo-terminal buses (64 on four by default), polled once a second by
+// the zr_gateway program, which publishes to a Mosquitto broker on a free loopback port, directly
+// or through a proxy that delays every byte (a broker farther away). Measures the CPU time and
+// memory of the gateway process alone (the stations and the broker run in other processes or
+// threads), the messages per second a subscriber receives, and how old the broker's view of the
+// stations is: the age of the oldest status the broker holds, sampled four times a second.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,17 +14,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
 
 #include "broker_fixture.h"
+#include "link_faults.h"
 #include "simulated_buses.h"
 
 namespace {
 
-constexpr int kBuses = 4;
-constexpr int kStationsPerBus = 16;
 constexpr int kModels[] = {3480, 3420, 3310, 7640};
 
 // User plus system CPU seconds of a process, from /proc.
@@ -38,6 +41,38 @@ std::optional<double> CpuSeconds(qint64 pid) {
     }
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     return (fields[11].toDouble() + fields[12].toDouble()) / ticks;  // utime, stime
+}
+
+// Resident memory of a process in kB, from /proc.
+std::optional<qint64> ResidentKb(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return std::nullopt;
+}
+
+// Seconds from the oldest status the broker holds to now; the status carries its decoding time.
+double OldestStatusAge(const TestWatcher& watcher) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    double oldest = 0;
+    for (const auto& [topic, payload] : watcher.Snapshot()) {
+        if (!topic.endsWith(QStringLiteral("/status"))) {
+            continue;
+        }
+        const QDateTime at = QDateTime::fromString(
+            QJsonDocument::fromJson(payload).object()[QStringLiteral("time")].toString(),
+            Qt::ISODateWithMs);
+        if (at.isValid()) {
+            oldest = std::max(oldest, static_cast<double>(at.msecsTo(now)) / 1000.0);
+        }
+    }
+    return oldest;
 }
 
 QString ConfigText(const std::vector<BusConfig>& buses, int port) {
@@ -60,7 +95,13 @@ QString ConfigText(const std::vector<BusConfig>& buses, int port) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 30;
+    const auto arg = [&](int i, int fallback) {
+        return argc > i ? QString::fromLocal8Bit(argv[i]).toInt() : fallback;
+    };
+    const int seconds = std::max(5, arg(1, 30));
+    const int buses = std::clamp(arg(2, 4), 1, 64);
+    const int perBus = std::clamp(arg(3, 16), 1, 255);
+    const int delayMs = std::clamp(arg(4, 0), 0, 1000);
     if (TestBroker::Program().isEmpty()) {
         std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");
         return 1;
@@ -73,11 +114,11 @@ int main(int argc, char** argv) {
     }
 
     SimulatedBuses sims;
-    for (int b = 0; b < kBuses; ++b) {
+    for (int b = 0; b < buses; ++b) {
         BusConfig bus;
         bus.name = QStringLiteral("bus%1").arg(b);
-        const int model = kModels[b];
-        for (int a = 1; a <= kStationsPerBus; ++a) {
+        const int model = kModels[b % 4];
+        for (int a = 1; a <= perBus; ++a) {
             bus.stations.push_back({*ModelOfNumber(model), model, a});
         }
         if (!sims.Add(bus, &error)) {
@@ -91,7 +132,13 @@ int main(int argc, char** argv) {
     if (!config.open(QIODevice::WriteOnly)) {
         return 1;
     }
-    config.write(ConfigText(sims.Buses(), broker.Port()).toUtf8());
+    // The gateway reaches the broker through the delaying proxy when there is a delay.
+    TcpProxy proxy;
+    if (delayMs > 0 && !proxy.Start(broker.Port(), std::chrono::milliseconds(delayMs))) {
+        std::fprintf(stderr, "cannot start the delaying proxy\n");
+        return 1;
+    }
+    config.write(ConfigText(sims.Buses(), delayMs > 0 ? proxy.Port() : broker.Port()).toUtf8());
     config.close();
 
     TestWatcher counter(broker.Port(), QStringLiteral("bench/#"));
@@ -102,14 +149,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zr_gateway did not start\n");
         return 1;
     }
-    // Warm-up: every bus open, every station answered once.
-    PumpUntil([&] { return counter.Snapshot().size() >= 64 * 2; }, 15000);
+    // Warm-up: every bus open, every station answered once (availability and counters).
+    const size_t stations = static_cast<size_t>(buses * perBus);
+    PumpUntil([&] { return counter.Snapshot().size() >= stations * 2; }, 60000);
+    PumpUntil([] { return false; }, 3000);
 
     const qint64 received0 = counter.Received();
     const auto cpu0 = CpuSeconds(gateway.processId());
+    const auto rss0 = ResidentKb(gateway.processId());
+    qint64 rssMax = rss0.value_or(0);
+    double ageMax = 0;
+    double ageSum = 0;
+    int samples = 0;
+    int samplesOver2s = 0;
     const auto wall0 = std::chrono::steady_clock::now();
-    PumpUntil([] { return false; }, seconds * 1000);
+    // Four samples a second, so that they do not all fall at the same point of the rounds.
+    for (int s = 0; s < seconds * 4; ++s) {
+        PumpUntil([] { return false; }, 250);
+        const double age = OldestStatusAge(counter);
+        ageMax = std::max(ageMax, age);
+        ageSum += age;
+        ++samples;
+        samplesOver2s += age > 2.0 ? 1 : 0;
+        rssMax = std::max(rssMax, ResidentKb(gateway.processId()).value_or(0));
+    }
+    const double ageLast = OldestStatusAge(counter);
     const auto cpu1 = CpuSeconds(gateway.processId());
+    const auto rss1 = ResidentKb(gateway.processId());
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     const qint64 received = counter.Received() - received0;
@@ -133,13 +199,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double cpu = *cpu1 - *cpu0;
-    std::printf("stations: %d on %d buses, interval 1000 ms, measured %.1f s\n",
-                kBuses * kStationsPerBus, kBuses, wall);
+    std::printf(
+        "stations: %d on %d buses, interval 1000 ms, broker link delay %d ms each way, "
+        "measured %.1f s\n",
+        buses * perBus, buses, delayMs, wall);
     std::printf("gateway CPU: %.2f s = %.1f %% of one core\n", cpu, 100.0 * cpu / wall);
     std::printf("messages received: %lld = %.1f per second (%d status topics)\n",
                 static_cast<long long>(received), static_cast<double>(received) / wall,
                 statusTopics);
     std::printf("exchanges since start: %lld answered, %lld failed\n",
                 static_cast<long long>(answered), static_cast<long long>(failed));
+    std::printf(
+        "oldest status on the broker: %.2f s at the end, %.2f s mean, %.2f s max; "
+        "%d of %d samples over 2 s\n",
+        ageLast, ageSum / std::max(1, samples), ageMax, samplesOver2s, samples);
+    std::printf(
+        "gateway memory (RSS): %lld kB after the warm-up, %lld kB at the end, %lld kB max\n",
+        static_cast<long long>(rss0.value_or(0)), static_cast<long long>(rss1.value_or(0)),
+        static_cast<long long>(rssMax));
     return 0;
 }

@@ -115,9 +115,16 @@ void TestBroker::Stop() {
         process_.kill();
         process_.waitForFinished(2000);
     }
+    log_ += QString::fromLocal8Bit(process_.readAll());
 }
 
-TestWatcher::TestWatcher(int port, const QString& filter) : filter_(filter.toUtf8()) {
+QString TestBroker::Log() {
+    log_ += QString::fromLocal8Bit(process_.readAll());
+    return log_;
+}
+
+TestWatcher::TestWatcher(int port, const QString& filter, bool keepHistory)
+    : filter_(filter.toUtf8()), keepHistory_(keepHistory) {
     mosquitto_lib_init();
     client_ = mosquitto_new(nullptr, true, this);
     mosquitto_connect_callback_set(client_, &TestWatcher::OnConnect);
@@ -146,8 +153,13 @@ void TestWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* mes
     auto* watcher = static_cast<TestWatcher*>(self);
     std::lock_guard lock(watcher->lock_);
     ++watcher->received_;
-    watcher->latest_[QString::fromUtf8(message->topic)] =
-        QByteArray(static_cast<const char*>(message->payload), message->payloadlen);
+    const QString topic = QString::fromUtf8(message->topic);
+    const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+    watcher->latest_[topic] = payload;
+    watcher->latestQos_[topic] = message->qos;
+    if (watcher->keepHistory_) {
+        watcher->history_[topic].append(payload);
+    }
 }
 
 bool TestWatcher::Connected() const {
@@ -161,6 +173,18 @@ QByteArray TestWatcher::Latest(const QString& topic) const {
     return it == latest_.end() ? QByteArray() : it->second;
 }
 
+int TestWatcher::LatestQos(const QString& topic) const {
+    std::lock_guard lock(lock_);
+    const auto it = latestQos_.find(topic);
+    return it == latestQos_.end() ? -1 : it->second;
+}
+
+QList<QByteArray> TestWatcher::History(const QString& topic) const {
+    std::lock_guard lock(lock_);
+    const auto it = history_.find(topic);
+    return it == history_.end() ? QList<QByteArray>() : it->second;
+}
+
 std::map<QString, QByteArray> TestWatcher::Snapshot() const {
     std::lock_guard lock(lock_);
     return latest_;
@@ -171,9 +195,9 @@ qint64 TestWatcher::Received() const {
     return received_;
 }
 
-void TestWatcher::Publish(const QString& topic, const QByteArray& payload) {
+void TestWatcher::Publish(const QString& topic, const QByteArray& payload, bool retained) {
     mosquitto_publish(client_, nullptr, topic.toUtf8().constData(),
-                      static_cast<int>(payload.size()), payload.constData(), 1, false);
+                      static_cast<int>(payload.size()), payload.constData(), 1, retained);
 }
 
 bool PumpUntil(const std::function<bool()>& done, int boundMs) {

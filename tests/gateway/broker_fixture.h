@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -28,10 +29,13 @@ class TestBroker {
     void Stop();
     int Port() const { return port_; }
     int TlsPort() const { return tlsPort_; }
+    // What the broker has logged so far (connections, disconnections, ...).
+    QString Log();
 
   private:
     QTemporaryDir dir_;
     QProcess process_;
+    QString log_;
     int port_ = 0;
     int tlsPort_ = 0;
     QString tlsCert_;
@@ -67,13 +71,17 @@ class TestCertificates {
 // A client that records the latest message of every topic under a filter, and publishes.
 class TestWatcher {
   public:
-    explicit TestWatcher(int port, const QString& filter);
+    // With `keepHistory`, every message of every topic is kept, not just the latest.
+    explicit TestWatcher(int port, const QString& filter, bool keepHistory = false);
     ~TestWatcher();
     bool Connected() const;
     QByteArray Latest(const QString& topic) const;  // empty when none came
     std::map<QString, QByteArray> Snapshot() const;
-    qint64 Received() const;  // messages since the start
-    void Publish(const QString& topic, const QByteArray& payload);
+    qint64 Received() const;                                // messages since the start
+    QList<QByteArray> History(const QString& topic) const;  // with keepHistory
+    int LatestQos(const QString& topic)
+        const;  // as delivered: the lower of publish and subscribe; -1 when none
+    void Publish(const QString& topic, const QByteArray& payload, bool retained = false);
 
   private:
     static void OnMessage(mosquitto*, void* self, const struct mosquitto_message* message);
@@ -83,6 +91,9 @@ class TestWatcher {
     mosquitto* client_ = nullptr;
     mutable std::mutex lock_;
     std::map<QString, QByteArray> latest_;
+    std::map<QString, int> latestQos_;
+    bool keepHistory_ = false;
+    std::map<QString, QList<QByteArray>> history_;
     qint64 received_ = 0;
     bool connected_ = false;
 };

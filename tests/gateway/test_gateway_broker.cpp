@@ -12,99 +12,10 @@
 
 #include <memory>
 
-#include "broker_fixture.h"
-#include "gateway.h"
-#include "gateway_topics.h"
+#include "gateway_broker_rig.h"
 #include "serial_open.h"
-#include "sim_bus.h"
-#include "simulated_buses.h"
 
 namespace {
-
-const QString kPrefix = QStringLiteral("zrtest");
-const QString kCommandTopic = QStringLiteral("zrtest-cmd");
-constexpr int kWaitMs = 10000;
-
-QJsonObject Json(const QByteArray& payload) {
-    return QJsonDocument::fromJson(payload).object();
-}
-
-class GatewayBrokerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (TestBroker::Program().isEmpty()) {
-            GTEST_SKIP() << "mosquitto is not installed (scripts/install-deps.sh installs it); "
-                            "the broker tests need a real broker";
-        }
-        QString error;
-        ASSERT_TRUE(broker_.Start(&error)) << error.toStdString();
-
-        // A 3480 at address 1 and a 3420 at address 2, each with values of its own.
-        BusConfig bus;
-        bus.name = QStringLiteral("line");
-        bus.stations = {{StationModel::Da3480, 3480, 1}, {StationModel::Di3420, 3420, 2}};
-        ASSERT_TRUE(sims_.Add(bus, &error)) << error.toStdString();
-        SimBus& sim = sims_.Bus(0);
-        sim.WithStation(1, [](SimStation& s) {
-            s.State().channels[0].setTemp = 333;
-            s.State().channels[1].setTemp = 444;
-        });
-        sim.WithStation(2, [](SimStation& s) {
-            s.SetUnit(1);
-            s.State().channels[0].setTemp = 600;
-            s.State().channels[0].measured = 77.0;  // room temperature in F: stays there
-            s.SetTool(1, 3);
-        });
-
-        config_.buses = sims_.Buses();
-        config_.intervalMs = 200;
-        config_.offlineAfter = 2;
-        config_.reopenMs = 200;
-        config_.broker.port = broker_.Port();
-        config_.broker.clientId = QStringLiteral("gw-test");
-        config_.broker.topicPrefix = kPrefix;
-        config_.broker.retryMinMs = 100;
-        config_.broker.retryMaxMs = 400;
-    }
-
-    void StartGateway(Gateway::LinkFactory factory = MakeBusLink) {
-        gateway_ = std::make_unique<Gateway>(
-            config_,
-            [this](const QString& line) {
-                std::lock_guard lock(logLock_);
-                log_ << line;
-            },
-            std::move(factory));
-        QString error;
-        ASSERT_TRUE(gateway_->Start(&error)) << error.toStdString();
-    }
-
-    QStringList Log() {
-        std::lock_guard lock(logLock_);
-        return log_;
-    }
-
-    // Waits until the watcher's latest message on `topic` satisfies `ok`.
-    static bool WaitFor(const TestWatcher& w, const QString& topic,
-                        const std::function<bool(const QByteArray&)>& ok) {
-        return PumpUntil([&] { return ok(w.Latest(topic)); }, kWaitMs);
-    }
-
-    QString Status(int address, int channel) const {
-        return StatusTopic(kPrefix, QStringLiteral("line"), address, channel);
-    }
-    QString Availability(int address) const {
-        return AvailabilityTopic(kPrefix, QStringLiteral("line"), address);
-    }
-
-    // The gateway goes first: it logs while it stops and talks to the buses and the broker.
-    TestBroker broker_;
-    SimulatedBuses sims_;
-    GatewayConfig config_;
-    std::mutex logLock_;
-    QStringList log_;
-    std::unique_ptr<Gateway> gateway_;
-};
 
 struct ExpectedChannel {
     int address;
@@ -147,7 +58,7 @@ class SettingsRefusingLink final : public IBusLink {
 };
 
 TEST_F(GatewayBrokerTest, ALineThatRefusesItsSettingsIsLoggedAndUsed) {
-    StartGateway([](const BusConfig& bus, QString* error) -> std::unique_ptr<IBusLink> {
+    StartGateway({}, [](const BusConfig& bus, QString* error) -> std::unique_ptr<IBusLink> {
         return std::make_unique<SettingsRefusingLink>(MakeBusLink(bus, error));
     });
     EXPECT_EQ(Log().filter(QStringLiteral("refused its settings")),
