@@ -254,9 +254,17 @@ TEST(UsbBusLink, APathChoosesItsStationAndNoOther) {
     const StatusDecode decoded = Poll(link, {StationModel::Da3480, 3480, 1});
     ASSERT_EQ(decoded.kind, StatusDecode::Kind::Status) << decoded.message.toStdString();
     EXPECT_EQ(decoded.status.channels.size(), 2u) << "the 3480 at the second path";
+    QByteArray reply;
+    ASSERT_GE(Exchange(link, 1, "C51300", &reply), 0);
+    const auto setTemp = [](SimBus& bus) {
+        int value = 0;
+        bus.WithStation(1, [&](SimStation& s) { value = s.State().channels[0].setTemp; });
+        return value;
+    };
+    EXPECT_EQ(setTemp(backend->second), 300);
+    EXPECT_NE(setTemp(backend->first), 300) << "the station at the other path";
 
     backend->secondUsb.Unplug();
-    QByteArray reply;
     EXPECT_LT(Exchange(link, 1, "C10", &reply), 0);
     EXPECT_FALSE(link.IsOpen());
     EXPECT_FALSE(link.Open(&error)) << "the first station is not the one named";
