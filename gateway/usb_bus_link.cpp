@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <memory>
-#include <mutex>
 
 #include "bus_link.h"
 #include "hid_backend.h"
