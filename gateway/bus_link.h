@@ -21,6 +21,6 @@ class IBusLink {
     virtual ITransport& Transport() = 0;
 };
 
-// The link of the bus's kind; nullptr with the reason when this build has no link of that kind.
-// Each kind of the link layer (serial now; UDP and USB as they land) gets its case here.
+// The link of the bus's kind (serial, USB or UDP); nullptr with the reason when the bus cannot
+// have one (a UDP bus whose port is not HOST:PORT).
 std::unique_ptr<IBusLink> MakeBusLink(const BusConfig& bus, QString* error);

@@ -187,6 +187,9 @@ struct Parser {
         if (key == QLatin1String("stations")) {
             return Stations(bus, value);
         }
+        if (key == QLatin1String("local_port")) {
+            return Int(key, value, 1, 65535, bus.localPort);
+        }
         return Fail(QStringLiteral("unknown key '%1' in [bus %2]").arg(key, bus.name));
     }
 
@@ -244,6 +247,40 @@ struct Parser {
         return false;
     }
 
+    // Two USB buses must not end up on one device: "auto" (the first station found) only when
+    // it is the sole USB bus, and a path only once.
+    bool UsbBusesApart(const BusConfig& bus) {
+        if (bus.kind != TransportKind::Usb) {
+            return true;
+        }
+        for (const BusConfig& other : config.buses) {
+            if (&other == &bus || other.kind != TransportKind::Usb) {
+                continue;
+            }
+            if (bus.port == QLatin1String("auto")) {
+                error = QStringLiteral(
+                            "bus '%1' takes the first USB station found (port = auto); "
+                            "with several usb buses name each one's device path")
+                            .arg(bus.name);
+                return false;
+            }
+            if (&other < &bus && other.port == bus.port) {
+                error = QStringLiteral("buses '%1' and '%2' name the same USB device %3")
+                            .arg(other.name, bus.name, bus.port);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool LocalPortOnUdp(const BusConfig& bus) {
+        if (bus.kind != TransportKind::Ethernet && bus.localPort != BusConfig{}.localPort) {
+            error = QStringLiteral("bus '%1': local_port is for udp buses").arg(bus.name);
+            return false;
+        }
+        return true;
+    }
+
     bool Finish() {
         lineNumber = 0;
         if (config.buses.empty()) {
@@ -257,6 +294,9 @@ struct Parser {
             }
             if (bus.stations.empty()) {
                 error = QStringLiteral("bus '%1' names no stations").arg(bus.name);
+                return false;
+            }
+            if (!UsbBusesApart(bus) || !LocalPortOnUdp(bus)) {
                 return false;
             }
         }

@@ -18,11 +18,13 @@ struct StationConfig {
 };
 
 // One bus: a name used in the topics, the link kind and where it is. `port` is what the kind
-// needs to find its line: a device path for serial.
+// needs to find its line: a device path for serial, the HID device's path or "auto" for USB,
+// HOST:PORT of the station for UDP.
 struct BusConfig {
     QString name;
     TransportKind kind = TransportKind::Rs232;
     QString port;
+    int localPort = 7500;  // UDP: where the replies are awaited
     std::vector<StationConfig> stations;
 };
 
