@@ -36,7 +36,7 @@ class SimLink final : public IBusLink {
 // Keeps every message; waits for those of a topic.
 class Recorder final : public IPublishSink {
   public:
-    void Publish(const QString& topic, const QByteArray& payload, bool) override {
+    void Publish(const QString& topic, const QByteArray& payload, Delivery) override {
         {
             std::lock_guard lock(lock_);
             messages_.emplace_back(topic, payload);
