@@ -28,6 +28,10 @@ class Gateway final : public QObject, public IPublishSink {
     bool Start(QString* error);
     // Publishes every station and the gateway itself offline, then stops.
     void Stop();
+    // Stops without the farewell: for a gateway that takes over at once (a reload), so that
+    // nothing it serves again is published "offline" in between. The broker connection still
+    // ends with a DISCONNECT, which keeps the last will from firing.
+    void StopForHandover();
 
     uint64_t PublishedCount() const { return mqtt_ ? mqtt_->PublishedCount() : 0; }
     bool BrokerConnected() const { return mqtt_ && mqtt_->IsConnected(); }
@@ -54,4 +58,5 @@ class Gateway final : public QObject, public IPublishSink {
     std::unique_ptr<MqttLink> mqtt_;  // after the buses: its thread hands commands to them
     QTimer reopenTimer_;
     bool running_ = false;
+    bool farewell_ = true;  // false for a handover
 };

@@ -146,8 +146,10 @@ void TestWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* mes
     auto* watcher = static_cast<TestWatcher*>(self);
     std::lock_guard lock(watcher->lock_);
     ++watcher->received_;
-    watcher->latest_[QString::fromUtf8(message->topic)] =
-        QByteArray(static_cast<const char*>(message->payload), message->payloadlen);
+    const QString topic = QString::fromUtf8(message->topic);
+    const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+    watcher->latest_[topic] = payload;
+    ++watcher->counts_[{topic, payload}];
 }
 
 bool TestWatcher::Connected() const {
@@ -169,6 +171,12 @@ std::map<QString, QByteArray> TestWatcher::Snapshot() const {
 qint64 TestWatcher::Received() const {
     std::lock_guard lock(lock_);
     return received_;
+}
+
+int TestWatcher::Count(const QString& topic, const QByteArray& payload) const {
+    std::lock_guard lock(lock_);
+    const auto it = counts_.find({topic, payload});
+    return it == counts_.end() ? 0 : it->second;
 }
 
 void TestWatcher::Publish(const QString& topic, const QByteArray& payload) {

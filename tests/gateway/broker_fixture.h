@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <utility>
 
 struct mosquitto;
 
@@ -73,6 +74,9 @@ class TestWatcher {
     QByteArray Latest(const QString& topic) const;  // empty when none came
     std::map<QString, QByteArray> Snapshot() const;
     qint64 Received() const;  // messages since the start
+    // How often `payload` came on `topic` since the start: a value that was replaced at once
+    // still counts.
+    int Count(const QString& topic, const QByteArray& payload) const;
     void Publish(const QString& topic, const QByteArray& payload);
 
   private:
@@ -84,6 +88,7 @@ class TestWatcher {
     mutable std::mutex lock_;
     std::map<QString, QByteArray> latest_;
     qint64 received_ = 0;
+    std::map<std::pair<QString, QByteArray>, int> counts_;
     bool connected_ = false;
 };
 
