@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
         config = *loaded.config;
     }
 
+    // Before the start, so that a reload asked for meanwhile waits instead of ending the program.
+    std::signal(SIGHUP, OnReloadSignal);
     ReloadableGateway gateway(options.demo ? QString() : options.configPath,
                               QProcessEnvironment::systemEnvironment(), PrintLine);
     QString error;
@@ -107,7 +109,6 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::signal(SIGHUP, OnReloadSignal);
     int exitCode = kExitOk;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &app, [&gateway, &exitCode] {

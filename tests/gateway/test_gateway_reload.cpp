@@ -198,6 +198,32 @@ INSTANTIATE_TEST_SUITE_P(
                       "back on the previous configuration"}),
     [](const ::testing::TestParamInfo<RefusedReload>& info) { return info.param.name; });
 
+TEST(GatewayDemoReload, IsIgnoredWithALineAsTheDemoHasNoFile) {
+    QProcess demo;
+    // Port 1 on loopback: no broker, and none is needed to see the line.
+    demo.start(
+        QStringLiteral(ZR_GATEWAY_PATH),
+        {QStringLiteral("--demo"), QStringLiteral("--broker"), QStringLiteral("127.0.0.1:1")});
+    ASSERT_TRUE(demo.waitForStarted(5000));
+    QString log;
+    const auto logged = [&](const char* part) {
+        return PumpUntil(
+            [&] {
+                log += QString::fromLocal8Bit(demo.readAllStandardError());
+                return log.contains(QLatin1String(part));
+            },
+            kWaitMs);
+    };
+    ASSERT_TRUE(logged("publishing under zr/demo")) << log.toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(demo.processId()), SIGHUP), 0);
+    EXPECT_TRUE(logged("reload ignored: the demo has no configuration file")) << log.toStdString();
+    EXPECT_EQ(demo.state(), QProcess::Running);
+    demo.terminate();
+    ASSERT_TRUE(demo.waitForFinished(10000));
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(demo.exitCode(), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
