@@ -1,5 +1,7 @@
 #include "reloadable_gateway.h"
 
+#include <QFile>
+
 #include "config_reload.h"
 #include "gateway_topics.h"
 
@@ -30,12 +32,20 @@ std::unique_ptr<Gateway> ReloadableGateway::Launch(const GatewayConfig& config, 
     return gateway;
 }
 
+QByteArray ReloadableGateway::ReadFile() const {
+    QFile file(path_);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool ReloadableGateway::Start(const GatewayConfig& config, QString* error) {
     gateway_ = Launch(config, error);
     if (!gateway_) {
         return false;
     }
     config_ = config;
+    if (!path_.isEmpty()) {
+        text_ = ReadFile();
+    }
     return true;
 }
 
@@ -52,6 +62,11 @@ void ReloadableGateway::Reload() {
         return;
     }
     if (!gateway_) {
+        return;
+    }
+    const QByteArray text = ReadFile();
+    if (!text.isEmpty() && text == text_) {
+        log_(QStringLiteral("configuration unchanged in %1; nothing to reload").arg(path_));
         return;
     }
     log_(QStringLiteral("reloading the configuration from %1").arg(path_));
@@ -92,6 +107,7 @@ void ReloadableGateway::Reload() {
     }
     gateway_ = std::move(fresh);
     config_ = next;
+    text_ = text;
     log_(QStringLiteral("configuration reloaded: %1 bus(es), %2 station(s)")
              .arg(config_.buses.size())
              .arg(StationCount(config_)));

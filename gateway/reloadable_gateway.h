@@ -12,7 +12,8 @@
 // The running gateway and the file it came from, so that SIGHUP can give it a new
 // configuration. The file is read and checked first; a refused one is logged and the running
 // gateway goes on. An accepted one replaces the gateway without a farewell: stations configured
-// before and after are never published "offline" in between, those dropped are.
+// before and after are never published "offline" in between, those dropped are. A file that did
+// not change leaves the gateway as it runs.
 class ReloadableGateway {
   public:
     // `path` empty: there is no file to read again (the demo).
@@ -31,11 +32,14 @@ class ReloadableGateway {
 
   private:
     std::unique_ptr<Gateway> Launch(const GatewayConfig& config, QString* error);
+    // The file's bytes, empty when it cannot be read.
+    QByteArray ReadFile() const;
 
     QString path_;
     QProcessEnvironment environment_;
     LogSink log_;
     Gateway::LinkFactory factory_;
     GatewayConfig config_;
+    QByteArray text_;  // the file as the running configuration was read from it
     std::unique_ptr<Gateway> gateway_;
 };

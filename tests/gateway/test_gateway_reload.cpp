@@ -100,6 +100,20 @@ TEST_F(GatewayReload, KeptStationsStayOnlineAddedOnesComeAndDroppedOnesGo) {
     ASSERT_TRUE(WaitFor(watcher, Availability(1), "online")) << Log().toStdString();
     ASSERT_TRUE(WaitFor(watcher, StateTopic(), "online"));
 
+    // The same file again changes nothing: the counters go on from where they were.
+    const auto answered = [&] {
+        return QJsonDocument::fromJson(
+                   watcher.Latest(CountersTopic(kPrefix, QStringLiteral("line"), 1)))
+            .object()[QStringLiteral("answered")]
+            .toInt();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return answered() >= 5; }, kWaitMs));
+    const int answeredBefore = answered();
+    Hangup();
+    ASSERT_TRUE(WaitForLog(QStringLiteral("configuration unchanged"))) << Log().toStdString();
+    EXPECT_GE(answered(), answeredBefore);
+    EXPECT_FALSE(Log().contains(QLatin1String("reloading"))) << Log().toStdString();
+
     WriteConfig(QStringLiteral("3480:1, 3420:2"));
     Hangup();
     ASSERT_TRUE(WaitForLog(QStringLiteral("configuration reloaded: 1 bus(es), 2 station(s)")))
