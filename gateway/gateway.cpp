@@ -97,7 +97,7 @@ void Gateway::Stop() {
     }
     farewell.emplace_back(GatewayStateTopic(config_.broker.topicPrefix, config_.broker.clientId),
                           kOffline.toUtf8());
-    mqtt_->Stop(farewell);
+    mqtt_->Stop(farewell_ ? farewell : decltype(farewell){});
     StopPollers();
     for (Bus& b : buses_) {
         b.link->Close();
@@ -175,4 +175,9 @@ void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload, 
         }
     }
     log_(QStringLiteral("command on %1 ignored: no such bus and address").arg(EscapeForLog(topic)));
+}
+
+void Gateway::StopForHandover() {
+    farewell_ = false;
+    Stop();
 }

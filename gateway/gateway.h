@@ -32,6 +32,10 @@ class Gateway final : public QObject, public IPublishSink {
     // Publishes every station and the gateway itself offline, then stops: within the link's
     // farewell wait, or the exchange a bus is in, whichever ends later.
     void Stop();
+    // Stops without the farewell: for a gateway that takes over at once (a reload), so that
+    // nothing it serves again is published "offline" in between. The broker connection still
+    // ends with a DISCONNECT, which keeps the last will from firing.
+    void StopForHandover();
 
     uint64_t PublishedCount() const { return mqtt_ ? mqtt_->PublishedCount() : 0; }
     bool BrokerConnected() const { return mqtt_ && mqtt_->IsConnected(); }
@@ -63,4 +67,5 @@ class Gateway final : public QObject, public IPublishSink {
     QTimer reopenTimer_;
     bool running_ = false;
     std::atomic<size_t> firstRounds_{0};
+    bool farewell_ = true;  // false for a handover
 };

@@ -54,6 +54,8 @@ QString GatewayHelpText() {
         "       zr_gateway --demo [--broker HOST[:PORT]]\n"
         "Polls soldering and rework stations on one or more buses with the status query and\n"
         "publishes what they report to an MQTT broker, until it is ended with Ctrl+C or SIGTERM.\n"
+        "SIGHUP reads the configuration file again and applies it; a file that is refused is\n"
+        "logged and the gateway goes on with the configuration it has.\n"
         "\n"
         "  --config FILE          buses, stations, broker and commands (see docs/gateway.md)\n"
         "  --demo                 simulated stations on four pseudo-terminal buses, published\n"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "gateway.h"
 #include "gateway_options.h"
+#include "reloadable_gateway.h"
 #include "simulated_buses.h"
 
 namespace {
@@ -19,9 +19,14 @@ constexpr int kExitCannotStart = 1;
 constexpr int kExitBadArguments = 2;
 
 std::atomic<bool> stopRequested{false};
+std::atomic<bool> reloadRequested{false};
 
 void OnSignal(int) {
     stopRequested = true;
+}
+
+void OnReloadSignal(int) {
+    reloadRequested = true;
 }
 
 void PrintLine(const QString& line) {
@@ -82,9 +87,12 @@ int main(int argc, char** argv) {
         config = *loaded.config;
     }
 
-    Gateway gateway(config, PrintLine);
+    // Before the start, so that a reload asked for meanwhile waits instead of ending the program.
+    std::signal(SIGHUP, OnReloadSignal);
+    ReloadableGateway gateway(options.demo ? QString() : options.configPath,
+                              QProcessEnvironment::systemEnvironment(), PrintLine);
     QString error;
-    if (!gateway.Start(&error)) {
+    if (!gateway.Start(config, &error)) {
         std::fprintf(stderr, "zr_gateway: %s\n", qPrintable(error));
         return kExitCannotStart;
     }
@@ -101,14 +109,22 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    int exitCode = kExitOk;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &app, [] {
+    QObject::connect(&watch, &QTimer::timeout, &app, [&gateway, &exitCode] {
         if (stopRequested) {
             QCoreApplication::quit();
+        } else if (reloadRequested.exchange(false)) {
+            gateway.Reload();
+            if (!gateway.Running()) {
+                // Nothing runs: a supervisor that restarts on failure gets its chance.
+                exitCode = kExitCannotStart;
+                QCoreApplication::quit();
+            }
         }
     });
     watch.start(100);
     app.exec();
     gateway.Stop();
-    return kExitOk;
+    return exitCode;
 }

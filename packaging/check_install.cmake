@@ -1,6 +1,7 @@
 # Installs the build into a scratch DESTDIR and checks every file is where it belongs and none
 # lies outside the prefix; then installs it into a scratch prefix as an ordinary user.
-# Arguments: BUILD_DIR, SOURCE_DIR, DEST, PREFIX, BINDIR, DATADIR, UDEV_DIR, PROGRAMS.
+# Arguments: BUILD_DIR, SOURCE_DIR, DEST, PREFIX, BINDIR, DATADIR, UDEV_DIR, PROGRAMS, UNIT_DIR,
+# GATEWAY (1 when zr_gateway is built: its systemd unit and udev rule come along).
 file(REMOVE_RECURSE "${DEST}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DEST} ${CMAKE_COMMAND} --install
                         ${BUILD_DIR}
@@ -23,6 +24,10 @@ foreach(doc README.md ${docs})
   list(APPEND expected "${root}/${DATADIR}/doc/zr-tool/${doc}")
 endforeach()
 list(APPEND expected "${root}/${UDEV_DIR}/70-zr-tool-station.rules")
+if(GATEWAY)
+  list(APPEND expected "${root}/${UNIT_DIR}/zr_gateway.service"
+       "${root}/${UDEV_DIR}/71-zr-gateway-station.rules")
+endif()
 
 # Nothing may land beside the prefix inside the stage (it would go outside the prefix without
 # DESTDIR).
@@ -63,6 +68,15 @@ foreach(line "Exec=zr_tool" "Icon=zr_tool" "Categories=Development;Electronics;"
     message(FATAL_ERROR "the desktop entry lacks the line ${line}")
   endif()
 endforeach()
+if(GATEWAY)
+  # The unit starts the program where it was installed, not where it was built.
+  file(READ "${root}/${UNIT_DIR}/zr_gateway.service" unit)
+  set(line "ExecStart=${PREFIX}/${BINDIR}/zr_gateway --config /etc/zr_gateway/zr_gateway.conf")
+  string(FIND "${unit}" "\n${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the systemd unit lacks the line ${line}")
+  endif()
+endif()
 list(LENGTH expected count)
 message(STATUS "${count} files where they belong")
 file(REMOVE_RECURSE "${DEST}")

@@ -16,6 +16,7 @@ packages=(
   python3 python3-serial
   libmosquitto-dev mosquitto libssl-dev openssl
   iproute2
+  systemd
 )
 
 missing=()

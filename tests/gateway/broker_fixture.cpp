@@ -160,6 +160,7 @@ void TestWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* mes
     if (watcher->keepHistory_) {
         watcher->history_[topic].append(payload);
     }
+    ++watcher->counts_[{topic, payload}];
 }
 
 bool TestWatcher::Connected() const {
@@ -193,6 +194,12 @@ std::map<QString, QByteArray> TestWatcher::Snapshot() const {
 qint64 TestWatcher::Received() const {
     std::lock_guard lock(lock_);
     return received_;
+}
+
+int TestWatcher::Count(const QString& topic, const QByteArray& payload) const {
+    std::lock_guard lock(lock_);
+    const auto it = counts_.find({topic, payload});
+    return it == counts_.end() ? 0 : it->second;
 }
 
 void TestWatcher::Publish(const QString& topic, const QByteArray& payload, bool retained) {

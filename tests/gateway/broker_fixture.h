@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <utility>
 
 struct mosquitto;
 
@@ -81,6 +82,9 @@ class TestWatcher {
     QList<QByteArray> History(const QString& topic) const;  // with keepHistory
     int LatestQos(const QString& topic)
         const;  // as delivered: the lower of publish and subscribe; -1 when none
+    // How often `payload` came on `topic` since the start: a value that was replaced at once
+    // still counts.
+    int Count(const QString& topic, const QByteArray& payload) const;
     void Publish(const QString& topic, const QByteArray& payload, bool retained = false);
 
   private:
@@ -95,6 +99,7 @@ class TestWatcher {
     bool keepHistory_ = false;
     std::map<QString, QList<QByteArray>> history_;
     qint64 received_ = 0;
+    std::map<std::pair<QString, QByteArray>, int> counts_;
     bool connected_ = false;
 };
 

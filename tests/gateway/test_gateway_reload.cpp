@@ -1,0 +1,247 @@
+// zr_gateway given a new configuration file with SIGHUP while a real Mosquitto broker and a
+// recording client watch: what stays configured is never shown "offline", what is added comes
+// online, what is dropped goes offline, and a file that cannot be used changes nothing.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <ostream>
+
+#include "broker_fixture.h"
+#include "gateway_topics.h"
+#include "simulated_buses.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+const QString kPrefix = QStringLiteral("zrreload");
+const QString kClientId = QStringLiteral("gw-reload");
+
+class GatewayReload : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (TestBroker::Program().isEmpty()) {
+            GTEST_SKIP() << "mosquitto is not installed (scripts/install-deps.sh installs it)";
+        }
+        QString error;
+        ASSERT_TRUE(broker_.Start(&error)) << error.toStdString();
+        BusConfig bus;
+        bus.name = QStringLiteral("line");
+        bus.stations = {{StationModel::Da3480, 3480, 1}, {StationModel::Di3420, 3420, 2}};
+        ASSERT_TRUE(sims_.Add(bus, &error)) << error.toStdString();
+        path_ = dir_.filePath(QStringLiteral("zr_gateway.conf"));
+    }
+
+    void TearDown() override {
+        if (gateway_.state() != QProcess::NotRunning) {
+            gateway_.kill();
+            gateway_.waitForFinished(5000);
+        }
+    }
+
+    // A configuration of the simulated bus with these stations; `extra` goes into [broker].
+    void WriteConfig(const QString& stations, const QString& extra = {}) {
+        WriteText(QStringLiteral("interval_ms = 200\nreopen_ms = 200\n"
+                                 "[broker]\nport = %1\nclient_id = %2\ntopic_prefix = %3\n"
+                                 "retry_min_ms = 100\nretry_max_ms = 400\n%4\n"
+                                 "[bus line]\nport = %5\nstations = %6\n")
+                      .arg(broker_.Port())
+                      .arg(kClientId, kPrefix, extra, sims_.Buses()[0].port, stations));
+    }
+
+    void WriteText(const QString& text) {
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+    void StartGateway() {
+        gateway_.start(QStringLiteral(ZR_GATEWAY_PATH), {QStringLiteral("--config"), path_});
+        ASSERT_TRUE(gateway_.waitForStarted(5000));
+    }
+
+    void Hangup() { ASSERT_EQ(::kill(static_cast<pid_t>(gateway_.processId()), SIGHUP), 0); }
+
+    // The gateway's log so far.
+    QString Log() {
+        log_ += QString::fromLocal8Bit(gateway_.readAllStandardError());
+        return log_;
+    }
+    bool WaitForLog(const QString& part) {
+        return PumpUntil([&] { return Log().contains(part); }, kWaitMs);
+    }
+    static bool WaitFor(const TestWatcher& w, const QString& topic, const QByteArray& payload) {
+        return PumpUntil([&] { return w.Latest(topic) == payload; }, kWaitMs);
+    }
+
+    static QString Availability(int address) {
+        return AvailabilityTopic(kPrefix, QStringLiteral("line"), address);
+    }
+    static QString StateTopic() { return GatewayStateTopic(kPrefix, kClientId); }
+
+    TestBroker broker_;
+    SimulatedBuses sims_;
+    QTemporaryDir dir_;
+    QString path_;
+    QProcess gateway_;
+    QString log_;
+};
+
+TEST_F(GatewayReload, KeptStationsStayOnlineAddedOnesComeAndDroppedOnesGo) {
+    TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
+    WriteConfig(QStringLiteral("3480:1"));
+    StartGateway();
+    ASSERT_TRUE(WaitFor(watcher, Availability(1), "online")) << Log().toStdString();
+    ASSERT_TRUE(WaitFor(watcher, StateTopic(), "online"));
+
+    // The same file again changes nothing: the counters go on from where they were.
+    const auto answered = [&] {
+        return QJsonDocument::fromJson(
+                   watcher.Latest(CountersTopic(kPrefix, QStringLiteral("line"), 1)))
+            .object()[QStringLiteral("answered")]
+            .toInt();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return answered() >= 5; }, kWaitMs));
+    const int answeredBefore = answered();
+    Hangup();
+    ASSERT_TRUE(WaitForLog(QStringLiteral("configuration unchanged"))) << Log().toStdString();
+    EXPECT_GE(answered(), answeredBefore);
+    EXPECT_FALSE(Log().contains(QLatin1String("reloading"))) << Log().toStdString();
+
+    WriteConfig(QStringLiteral("3480:1, 3420:2"));
+    Hangup();
+    ASSERT_TRUE(WaitForLog(QStringLiteral("configuration reloaded: 1 bus(es), 2 station(s)")))
+        << Log().toStdString();
+    EXPECT_TRUE(WaitFor(watcher, Availability(2), "online"));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return !watcher.Latest(StatusTopic(kPrefix, QStringLiteral("line"), 2, 1)).isEmpty();
+        },
+        kWaitMs));
+
+    WriteConfig(QStringLiteral("3480:1"));
+    Hangup();
+    ASSERT_TRUE(WaitForLog(QStringLiteral("configuration reloaded: 1 bus(es), 1 station(s)")));
+    EXPECT_TRUE(WaitFor(watcher, Availability(2), "offline")) << "no longer served";
+
+    // Settled a while on the last file: the kept station and the gateway were never "offline".
+    PumpUntil([] { return false; }, 600);
+    EXPECT_EQ(watcher.Count(Availability(1), "offline"), 0) << Log().toStdString();
+    EXPECT_EQ(watcher.Count(StateTopic(), "offline"), 0) << Log().toStdString();
+    EXPECT_EQ(watcher.Latest(Availability(1)), "online");
+
+    // A clean stop still says goodbye: the counts above would have seen it.
+    gateway_.terminate();
+    ASSERT_TRUE(gateway_.waitForFinished(10000));
+    EXPECT_EQ(gateway_.exitCode(), 0);
+    EXPECT_TRUE(WaitFor(watcher, Availability(1), "offline"));
+    EXPECT_TRUE(WaitFor(watcher, StateTopic(), "offline"));
+}
+
+struct RefusedReload {
+    const char* name;
+    const char* stations;  // nullptr: `text` is the whole file
+    const char* extra;
+    const char* text;
+    const char* logged;  // %1: the file's path
+    const char* alsoLogged;
+};
+
+void PrintTo(const RefusedReload& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GatewayRefusedReload : public GatewayReload,
+                             public ::testing::WithParamInterface<RefusedReload> {};
+
+TEST_P(GatewayRefusedReload, KeepsRunningOnThePreviousFileAndSaysWhy) {
+    const RefusedReload& c = GetParam();
+    TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"));
+    WriteConfig(QStringLiteral("3480:1"));
+    StartGateway();
+    ASSERT_TRUE(WaitFor(watcher, Availability(1), "online")) << Log().toStdString();
+
+    if (c.stations != nullptr) {
+        WriteConfig(QString::fromLatin1(c.stations),
+                    QString::fromLatin1(c.extra).arg(dir_.filePath(QStringLiteral("no-ca.pem"))));
+    } else if (c.text != nullptr) {
+        WriteText(QString::fromLatin1(c.text));
+    } else {
+        ASSERT_TRUE(QFile::remove(path_));
+    }
+    Hangup();
+    QString logged = QString::fromLatin1(c.logged);
+    if (logged.contains(QLatin1String("%1"))) {
+        logged = logged.arg(path_);
+    }
+    ASSERT_TRUE(WaitForLog(logged)) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(QLatin1String(c.alsoLogged))) << Log().toStdString();
+
+    // Still polling on the previous file: station 1 goes on answering, station 2 stays unknown.
+    const QString counters = CountersTopic(kPrefix, QStringLiteral("line"), 1);
+    const auto answered = [&] {
+        return QJsonDocument::fromJson(watcher.Latest(counters))
+            .object()[QStringLiteral("answered")]
+            .toInt();
+    };
+    const int before = answered();
+    EXPECT_TRUE(PumpUntil([&] { return answered() >= before + 3; }, kWaitMs)) << before;
+    EXPECT_TRUE(watcher.Latest(Availability(2)).isEmpty());
+    EXPECT_EQ(watcher.Count(Availability(1), "offline"), 0) << Log().toStdString();
+    EXPECT_EQ(watcher.Count(StateTopic(), "offline"), 0);
+    EXPECT_EQ(gateway_.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GatewayRefusedReload,
+    ::testing::Values(
+        RefusedReload{"LineThatDoesNotParse", nullptr, nullptr, "[bus line]\nstations = 3420:x\n",
+                      "reload refused: %1: line 2: station '3420:x'",
+                      "still running on the previous configuration"},
+        RefusedReload{"MissingFile", nullptr, nullptr, nullptr, "reload refused: cannot read %1",
+                      "still running on the previous configuration"},
+        // Parses, but the library refuses it when the gateway starts: the old one comes back.
+        RefusedReload{"TlsFileThatIsNotThere", "3480:1, 3420:2", "tls_ca_file = %1", nullptr,
+                      "reload refused: TLS settings refused",
+                      "back on the previous configuration"}),
+    [](const ::testing::TestParamInfo<RefusedReload>& info) { return info.param.name; });
+
+TEST(GatewayDemoReload, IsIgnoredWithALineAsTheDemoHasNoFile) {
+    QProcess demo;
+    // Port 1 on loopback: no broker, and none is needed to see the line.
+    demo.start(
+        QStringLiteral(ZR_GATEWAY_PATH),
+        {QStringLiteral("--demo"), QStringLiteral("--broker"), QStringLiteral("127.0.0.1:1")});
+    ASSERT_TRUE(demo.waitForStarted(5000));
+    QString log;
+    const auto logged = [&](const char* part) {
+        return PumpUntil(
+            [&] {
+                log += QString::fromLocal8Bit(demo.readAllStandardError());
+                return log.contains(QLatin1String(part));
+            },
+            kWaitMs);
+    };
+    ASSERT_TRUE(logged("publishing under zr/demo")) << log.toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(demo.processId()), SIGHUP), 0);
+    EXPECT_TRUE(logged("reload ignored: the demo has no configuration file")) << log.toStdString();
+    EXPECT_EQ(demo.state(), QProcess::Running);
+    demo.terminate();
+    ASSERT_TRUE(demo.waitForFinished(10000));
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(demo.exitCode(), 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
