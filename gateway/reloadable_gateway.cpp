@@ -102,7 +102,7 @@ void ReloadableGateway::Reload() {
     }
     if (sameBroker) {
         for (const QString& topic : TopicsLeftBehind(config_, next)) {
-            fresh->Publish(topic, kOffline.toUtf8(), true);
+            fresh->Publish(topic, kOffline.toUtf8(), Delivery::State);
         }
     }
     gateway_ = std::move(fresh);
