@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
@@ -53,6 +54,7 @@ class Gateway final : public QObject, public IPublishSink {
     void ReopenBuses();
     // An open that succeeded with a message: the line's settings were refused.
     void LogRefusedSettings(const Bus& b, const QString& why);
+    void PublishMetrics();
 
     GatewayConfig config_;
     LogSink log_;
@@ -61,6 +63,8 @@ class Gateway final : public QObject, public IPublishSink {
     std::vector<Bus> buses_;
     std::unique_ptr<MqttLink> mqtt_;  // after the buses: its thread hands commands to them
     QTimer reopenTimer_;
+    QTimer metricsTimer_;
+    QDateTime started_;
     bool running_ = false;
     std::atomic<size_t> firstRounds_{0};
 };
