@@ -295,6 +295,31 @@ TEST_F(SilentStations, ArePolledLessOftenButAgainAndEveryRoundOnceTheyAnswer) {
     EXPECT_TRUE(results[0][QStringLiteral("result")].toString().contains(QStringLiteral("timeout")))
         << QJsonDocument(results[0]).toJson().toStdString();
 
+    // Station 4 is back and answers a command: that puts it into the very next round, not the
+    // next one of its back-off (round 96).
+    ASSERT_TRUE(sim_.AddStation(3420, 4));
+    poller.QueueCommand(4, QStringLiteral("C421"));
+    const std::vector<QJsonObject> answered =
+        recorder_.WaitFor(CommandResultTopic(kCommandTopic, kBus, 4), 1);
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0][QStringLiteral("result")].toString(), QStringLiteral("done"));
+    const int commandRound = static_cast<int>(
+        recorder_.WaitFor(CountersTopic(config_.broker.topicPrefix, kBus, kLive), 0).size());
+    WaitForRounds(commandRound + 2);
+    const std::vector<std::pair<QString, QByteArray>> messages = recorder_.Messages();
+    auto at = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
+        return m.first == CommandResultTopic(kCommandTopic, kBus, 4);
+    });
+    ASSERT_NE(at, messages.end());
+    int roundsBetween = 0;
+    bool polled = false;
+    for (++at; at != messages.end() && !polled; ++at) {
+        roundsBetween += at->first == CountersTopic(config_.broker.topicPrefix, kBus, kLive);
+        polled = at->first == CountersTopic(config_.broker.topicPrefix, kBus, 4);
+    }
+    EXPECT_TRUE(polled);
+    EXPECT_LE(roundsBetween, 1) << "rounds between its answer and its next poll";
+
     // Station 2 answers again: polled in every round from its first answer on.
     ASSERT_TRUE(sim_.AddStation(3420, 2));
     WaitForRounds(kRounds + 40);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "gateway_config.h"
 #include "gateway_metrics.h"
 #include "poll_backoff.h"
 
@@ -99,6 +100,25 @@ TEST(GatewayMetrics, JsonNamesEveryFieldAndEachBus) {
 TEST(GatewayMetrics, TheVersionIsTheProjects) {
     EXPECT_EQ(GatewayVersion(), QStringLiteral(ZR_PROJECT_VERSION));
     EXPECT_FALSE(GatewayVersion().isEmpty());
+}
+
+TEST(GatewayMetrics, TheIntervalIsSetInSecondsAndZeroTurnsThemOff) {
+    const QString bus = QStringLiteral("[bus a]\nport = /dev/x\nstations = 3420:1\n");
+    EXPECT_EQ(ParseGatewayConfig(bus, {}).config->metricsMs, 10000);
+    const std::vector<std::pair<const char*, int>> good = {
+        {"metrics_s = 0", 0}, {"metrics_s = 30", 30000}, {"metrics_s = 3600", 3600000}};
+    for (const auto& [line, ms] : good) {
+        const ConfigResult r =
+            ParseGatewayConfig(QString::fromLatin1(line) + QLatin1Char('\n') + bus, {});
+        ASSERT_TRUE(r.config) << line << ": " << r.error.toStdString();
+        EXPECT_EQ(r.config->metricsMs, ms) << line;
+    }
+    for (const char* line : {"metrics_s = 3601", "metrics_s = -1", "metrics_s = often"}) {
+        const ConfigResult r =
+            ParseGatewayConfig(QString::fromLatin1(line) + QLatin1Char('\n') + bus, {});
+        EXPECT_FALSE(r.config) << line;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("line 1: metrics_s"))) << r.error.toStdString();
+    }
 }
 
 }  // namespace
