@@ -11,6 +11,7 @@
 #include "link_failure_text.h"
 #include "link_result.h"
 #include "log_text.h"
+#include "poll_backoff.h"
 #include "reply_tables.h"
 #include "station_status.h"
 
@@ -22,6 +23,7 @@ BusPoller::BusPoller(const BusConfig& bus, const GatewayConfig& config, IBusLink
       intervalMs_(config.intervalMs),
       timeoutSeconds_(config.timeoutSeconds),
       offlineAfter_(config.offlineAfter),
+      ceilingRounds_(BackoffCeilingRounds(config.intervalMs)),
       link_(link),
       sink_(sink),
       log_(std::move(log)),
@@ -85,6 +87,27 @@ std::vector<QString> BusPoller::AvailabilityTopics() const {
     return topics;
 }
 
+BusMetrics BusPoller::Metrics() const {
+    BusMetrics m;
+    m.name = bus_.name;
+    std::lock_guard lock(lock_);
+    m.rounds = roundStats_;
+    m.commandQueue = queue_.size();
+    m.silentStations = silentStations_;
+    return m;
+}
+
+void BusPoller::RecordRound(std::chrono::steady_clock::duration took) {
+    int silent = 0;
+    for (const Station& s : stations_) {
+        silent += s.failuresInRow >= offlineAfter_ ? 1 : 0;
+    }
+    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    std::lock_guard lock(lock_);
+    roundStats_.Record(ms, intervalMs_);
+    silentStations_ = silent;
+}
+
 bool BusPoller::WaitUntil(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(lock_);
     wake_.wait_until(lock, until, [this] { return stop_ || !queue_.empty(); });
@@ -108,12 +131,21 @@ void BusPoller::Run() {
             }
         } else {
             busUp_ = true;
+            const auto roundStart = steady_clock::now();
             for (Station& s : stations_) {
                 RunCommands();
                 if (stop_ || !link_.IsOpen()) {
                     break;
                 }
+                // A silent station sits out rounds; it stays offline meanwhile.
+                if (s.skipRounds > 0) {
+                    --s.skipRounds;
+                    continue;
+                }
                 PollStation(s);
+            }
+            if (!stop_) {
+                RecordRound(steady_clock::now() - roundStart);
             }
         }
         if (firstRound_) {
@@ -178,6 +210,7 @@ void BusPoller::PollStation(Station& station) {
                      .arg(r < 0 ? ReadFailText(r) : EscapeForLog(decoded.message)));
             SetAvailability(station, false);
         }
+        station.skipRounds = RoundsToSkip(station.failuresInRow, offlineAfter_, ceilingRounds_);
         PublishCounters(station);
         return;
     }
@@ -302,6 +335,7 @@ void BusPoller::RunCommand(const Command& command) {
     QString outcome;
     if (r >= 0) {
         Follow(*station, reply);  // a unit switched by this command counts for the next one
+        station->skipRounds = 0;  // it answers again: its status at the next round
     }
     if (r < 0) {
         outcome = ReadFailText(r);

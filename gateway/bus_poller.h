@@ -16,6 +16,7 @@
 #include "command_admission.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
+#include "gateway_metrics.h"
 #include "publish_sink.h"
 #include "station_rules.h"
 
@@ -46,6 +47,8 @@ class BusPoller {
 
     // Stations the poller marks offline on a graceful stop.
     std::vector<QString> AvailabilityTopics() const;
+    // Its rounds, queue and silent stations now (any thread).
+    BusMetrics Metrics() const;
 
   private:
     struct Station {
@@ -55,6 +58,7 @@ class BusPoller {
         StationRules rules;     // followed through every reply, commands' replies too
         qint64 answered = 0;
         qint64 failed = 0;
+        int skipRounds = 0;  // rounds left before a silent station is polled again
     };
     struct Command {
         int address = 0;
@@ -75,6 +79,7 @@ class BusPoller {
     void PublishResult(int address, const QString& command, bool accepted, const QString& text);
     // Waits until `until`, a stop or a queued command; false when stopped.
     bool WaitUntil(std::chrono::steady_clock::time_point until);
+    void RecordRound(std::chrono::steady_clock::duration took);
 
     BusConfig bus_;
     QString prefix_;
@@ -82,6 +87,7 @@ class BusPoller {
     int intervalMs_;
     int timeoutSeconds_;
     int offlineAfter_;
+    int ceilingRounds_;
     IBusLink& link_;
     IPublishSink& sink_;
     LogSink log_;
@@ -91,9 +97,11 @@ class BusPoller {
     bool busUp_ = true;
 
     std::thread thread_;
-    std::mutex lock_;  // guards commands_ queue and stop_'s wake-ups
+    mutable std::mutex lock_;  // guards the queue, stop_'s wake-ups and the round figures
     std::condition_variable wake_;
     std::deque<Command> queue_;
     CommandAdmission admission_;
     std::atomic<bool> stop_{false};
+    RoundStats roundStats_;
+    int silentStations_ = 0;
 };

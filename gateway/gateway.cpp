@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "gateway_metrics.h"
 #include "gateway_topics.h"
 #include "log_text.h"
 
@@ -9,6 +10,7 @@ Gateway::Gateway(GatewayConfig config, LogSink log, LinkFactory factory)
     : config_(std::move(config)), log_(std::move(log)), factory_(std::move(factory)) {
     reopenTimer_.setInterval(config_.reopenMs);
     connect(&reopenTimer_, &QTimer::timeout, this, &Gateway::ReopenBuses);
+    connect(&metricsTimer_, &QTimer::timeout, this, &Gateway::PublishMetrics);
 }
 
 Gateway::~Gateway() {
@@ -16,6 +18,7 @@ Gateway::~Gateway() {
 }
 
 bool Gateway::Start(QString* error) {
+    started_ = QDateTime::currentDateTimeUtc();
     for (const BusConfig& bus : config_.buses) {
         Bus b;
         b.config = bus;
@@ -74,6 +77,10 @@ bool Gateway::Start(QString* error) {
         OnFirstRound();
     }
     reopenTimer_.start();
+    if (config_.metricsMs > 0) {
+        PublishMetrics();  // at once: a retained one of an earlier run must not stand for this
+        metricsTimer_.start(config_.metricsMs);
+    }
     running_ = true;
     return true;
 }
@@ -84,6 +91,7 @@ void Gateway::Stop() {
     }
     running_ = false;
     reopenTimer_.stop();
+    metricsTimer_.stop();
     // The pollers end after their exchange while the link says farewell: the stop takes the
     // longer of the two, not their sum.
     for (Bus& b : buses_) {
@@ -117,6 +125,19 @@ void Gateway::StopPollers() {
 
 void Gateway::Publish(const QString& topic, const QByteArray& payload, Delivery delivery) {
     mqtt_->Publish(topic, payload, delivery);
+}
+
+void Gateway::PublishMetrics() {
+    GatewayMetrics m;
+    m.version = GatewayVersion();
+    m.started = started_;
+    m.brokerReconnects = mqtt_->ReconnectCount();
+    m.publishBacklog = mqtt_->Queue().Waiting();
+    for (const Bus& b : buses_) {
+        m.buses.push_back(b.poller->Metrics());
+    }
+    mqtt_->Publish(GatewayMetricsTopic(config_.broker.topicPrefix, config_.broker.clientId),
+                   GatewayMetricsJson(m), Delivery::Latest);
 }
 
 void Gateway::OnFirstRound() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
@@ -57,6 +58,7 @@ class Gateway final : public QObject, public IPublishSink {
     void ReopenBuses();
     // An open that succeeded with a message: the line's settings were refused.
     void LogRefusedSettings(const Bus& b, const QString& why);
+    void PublishMetrics();
 
     GatewayConfig config_;
     LogSink log_;
@@ -65,6 +67,8 @@ class Gateway final : public QObject, public IPublishSink {
     std::vector<Bus> buses_;
     std::unique_ptr<MqttLink> mqtt_;  // after the buses: its thread hands commands to them
     QTimer reopenTimer_;
+    QTimer metricsTimer_;
+    QDateTime started_;
     bool running_ = false;
     std::atomic<size_t> firstRounds_{0};
     bool farewell_ = true;  // false for a handover

@@ -90,6 +90,12 @@ struct Parser {
         if (key == QLatin1String("reopen_ms")) {
             return Int(key, value, 50, 3600000, config.reopenMs);
         }
+        if (key == QLatin1String("metrics_s")) {
+            int seconds = 0;
+            const bool ok = Int(key, value, 0, 3600, seconds);
+            config.metricsMs = seconds * 1000;
+            return ok;
+        }
         return Fail(QStringLiteral("unknown key '%1'").arg(key));
     }
 

@@ -62,6 +62,7 @@ struct GatewayConfig {
     int timeoutSeconds = 1;  // reply time-out of one exchange
     int offlineAfter = 2;    // failed exchanges in a row before a station counts as offline
     int reopenMs = 2000;     // pause between attempts to reopen a bus that went away
+    int metricsMs = 10000;   // between two publications of the gateway's metrics; 0 none
 };
 
 // The file's text parsed, or a message naming the line that is wrong.

@@ -4,12 +4,16 @@
 
 // Topic names, all under the configured prefix:
 //   PREFIX/gateway/CLIENT_ID               "online" / "offline" (the broker's last will)
+//   PREFIX/gateway/CLIENT_ID/metrics       rounds, queues and reconnections, JSON
 //   PREFIX/BUS/ADDRESS/availability        "online" / "offline"
 //   PREFIX/BUS/ADDRESS/CHANNEL/status      decoded status, JSON
 //   PREFIX/BUS/ADDRESS/counters            answered and failed exchanges, JSON
 // and, when commands are enabled, COMMAND_TOPIC/BUS/ADDRESS with its .../result.
 inline QString GatewayStateTopic(const QString& prefix, const QString& clientId) {
     return prefix + QStringLiteral("/gateway/") + clientId;
+}
+inline QString GatewayMetricsTopic(const QString& prefix, const QString& clientId) {
+    return GatewayStateTopic(prefix, clientId) + QStringLiteral("/metrics");
 }
 inline QString StationTopic(const QString& prefix, const QString& bus, int address) {
     return prefix + QLatin1Char('/') + bus + QLatin1Char('/') + QString::number(address);

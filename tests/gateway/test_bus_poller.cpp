@@ -1,10 +1,12 @@
 // One bus poller against simulated stations in the same process: what it makes of commands,
-// checked with the station's own rules as the station reports them.
+// checked with the station's own rules as the station reports them, and how often it polls
+// stations that do not answer.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
@@ -23,7 +25,9 @@ const QString kBus = QStringLiteral("bench");
 // A bus that is always open, served by a simulator bus in this process.
 class SimLink final : public IBusLink {
   public:
-    explicit SimLink(SimBus& bus) : transport_(bus) {}
+    // A sleeper that does not sleep makes a silent station cost no time.
+    explicit SimLink(SimBus& bus, InProcessTransport::Sleeper sleeper = {})
+        : transport_(bus, std::move(sleeper)) {}
     bool Open(QString*) override { return true; }
     void Close() override {}
     bool IsOpen() const override { return true; }
@@ -58,6 +62,12 @@ class Recorder final : public IPublishSink {
             return found.size() >= count;
         });
         return found;
+    }
+
+    // Every message so far, in the order they came.
+    std::vector<std::pair<QString, QByteArray>> Messages() {
+        std::lock_guard lock(lock_);
+        return messages_;
     }
 
   private:
@@ -184,6 +194,154 @@ TEST(BusPollerCommand, ASetTemperatureIsRefusedWhenTheLimitsCannotBeRead) {
               QStringLiteral("cannot read the station's limits: refused by the station: "
                              "command can't execute"));
     EXPECT_EQ(SetTemperature(sim, 1), 250);
+}
+
+// Four stations that do not answer and one that does, on a bus whose exchanges cost no time:
+// each round is marked by the live station's counters, polled first in every round.
+class SilentStations : public ::testing::Test {
+  protected:
+    static constexpr int kLive = 1;
+    static constexpr int kRounds = 80;
+    const std::vector<int> silent_ = {2, 3, 4, 5};
+
+    void SetUp() override {
+        ASSERT_TRUE(sim_.AddStation(3420, kLive));
+        bus_.name = kBus;
+        bus_.port = QStringLiteral("in-process");
+        bus_.stations = {{StationModel::Di3420, 3420, kLive}};
+        for (int address : silent_) {
+            bus_.stations.push_back({StationModel::Di3420, 3420, address});
+        }
+        config_.buses = {bus_};
+        config_.intervalMs = 20;  // a ceiling of 16 rounds
+        config_.offlineAfter = 2;
+        config_.commands.topic = kCommandTopic;
+        config_.commands.allowedCodes = {"C42"};
+    }
+
+    // The rounds in which `address` was polled (counted from 1), from the messages so far.
+    std::vector<int> PolledIn(int address) {
+        const QString live = CountersTopic(config_.broker.topicPrefix, kBus, kLive);
+        const QString mine = CountersTopic(config_.broker.topicPrefix, kBus, address);
+        std::vector<int> rounds;
+        int round = 0;
+        for (const auto& [topic, payload] : recorder_.Messages()) {
+            if (topic == live) {
+                ++round;
+            } else if (topic == mine) {
+                rounds.push_back(round);
+            }
+        }
+        return rounds;
+    }
+    // Waits until the live station has been polled in `rounds` rounds.
+    void WaitForRounds(int rounds) {
+        ASSERT_EQ(recorder_
+                      .WaitFor(CountersTopic(config_.broker.topicPrefix, kBus, kLive),
+                               static_cast<size_t>(rounds))
+                      .size(),
+                  static_cast<size_t>(rounds));
+    }
+
+    SimBus sim_;
+    BusConfig bus_;
+    GatewayConfig config_;
+    SimLink link_{sim_, [](std::chrono::milliseconds) {}};
+    Recorder recorder_;
+};
+
+TEST_F(SilentStations, ArePolledLessOftenButAgainAndEveryRoundOnceTheyAnswer) {
+    BusPoller poller(
+        bus_, config_, link_, recorder_, [](const QString&) {},
+        [] { return QDateTime::currentDateTimeUtc(); });
+    poller.Start();
+    WaitForRounds(kRounds);
+
+    for (int address : silent_) {
+        SCOPED_TRACE(address);
+        const std::vector<int> rounds = PolledIn(address);
+        // Polled in rounds 1, 2, 4, 8, 16, 32, 48, 64 (80 with luck): not every round...
+        ASSERT_GE(rounds.size(), 6u);
+        EXPECT_LE(rounds.size(), static_cast<size_t>(kRounds / 8));
+        // ...with gaps that grow, but never beyond the ceiling, so it is tried again and again.
+        for (size_t i = 2; i < rounds.size(); ++i) {
+            EXPECT_GE(rounds[i] - rounds[i - 1], rounds[i - 1] - rounds[i - 2]) << i;
+            EXPECT_LE(rounds[i] - rounds[i - 1], 16) << i;
+        }
+        EXPECT_GE(rounds.back(), kRounds - 16) << "no longer tried";
+    }
+    // The live station's round holds few exchanges beside its own: its updates come at close
+    // to the interval however long the silent ones take to time out.
+    size_t silentPolls = 0;
+    for (int address : silent_) {
+        silentPolls += PolledIn(address).size();
+    }
+    EXPECT_LE(silentPolls, static_cast<size_t>(kRounds / 2));
+
+    // Skipped stations stay offline: no "online" while they sit rounds out.
+    for (const auto& [topic, payload] : recorder_.Messages()) {
+        if (topic.endsWith(QStringLiteral("/availability")) &&
+            topic != AvailabilityTopic(config_.broker.topicPrefix, kBus, kLive)) {
+            EXPECT_EQ(payload, "offline") << topic.toStdString();
+        }
+    }
+
+    // A command to a silent station is still sent, and fails on the link.
+    poller.QueueCommand(3, QStringLiteral("C421"));
+    const std::vector<QJsonObject> results =
+        recorder_.WaitFor(CommandResultTopic(kCommandTopic, kBus, 3), 1);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0][QStringLiteral("accepted")].toBool());
+    EXPECT_TRUE(results[0][QStringLiteral("result")].toString().contains(QStringLiteral("timeout")))
+        << QJsonDocument(results[0]).toJson().toStdString();
+
+    // Station 4 is back and answers a command: that puts it into the very next round, not the
+    // next one of its back-off (round 96).
+    ASSERT_TRUE(sim_.AddStation(3420, 4));
+    poller.QueueCommand(4, QStringLiteral("C421"));
+    const std::vector<QJsonObject> answered =
+        recorder_.WaitFor(CommandResultTopic(kCommandTopic, kBus, 4), 1);
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0][QStringLiteral("result")].toString(), QStringLiteral("done"));
+    const int commandRound = static_cast<int>(
+        recorder_.WaitFor(CountersTopic(config_.broker.topicPrefix, kBus, kLive), 0).size());
+    WaitForRounds(commandRound + 2);
+    const std::vector<std::pair<QString, QByteArray>> messages = recorder_.Messages();
+    auto at = std::find_if(messages.begin(), messages.end(), [](const auto& m) {
+        return m.first == CommandResultTopic(kCommandTopic, kBus, 4);
+    });
+    ASSERT_NE(at, messages.end());
+    int roundsBetween = 0;
+    bool polled = false;
+    for (++at; at != messages.end() && !polled; ++at) {
+        roundsBetween += at->first == CountersTopic(config_.broker.topicPrefix, kBus, kLive);
+        polled = at->first == CountersTopic(config_.broker.topicPrefix, kBus, 4);
+    }
+    EXPECT_TRUE(polled);
+    EXPECT_LE(roundsBetween, 1) << "rounds between its answer and its next poll";
+
+    // Station 2 answers again: polled in every round from its first answer on.
+    ASSERT_TRUE(sim_.AddStation(3420, 2));
+    WaitForRounds(kRounds + 40);
+    poller.Stop();
+    const std::vector<int> rounds = PolledIn(2);
+    const auto back = std::find_if(rounds.begin(), rounds.end(), [](int r) { return r > kRounds; });
+    ASSERT_NE(back, rounds.end());
+    EXPECT_LE(*back, kRounds + 16 + 1) << "back within the ceiling";
+    // From then on one poll a round, to the last.
+    const std::vector<int> after(back, rounds.end());
+    ASSERT_GE(after.size(), 2u);
+    for (size_t i = 1; i < after.size(); ++i) {
+        EXPECT_EQ(after[i] - after[i - 1], 1) << i;
+    }
+    EXPECT_GE(after.back(), kRounds + 40 - 1);
+    QByteArray availability;
+    for (const auto& [topic, payload] : recorder_.Messages()) {
+        if (topic == AvailabilityTopic(config_.broker.topicPrefix, kBus, 2)) {
+            availability = payload;
+        }
+    }
+    EXPECT_EQ(availability, "online");
 }
 
 }  // namespace
