@@ -15,6 +15,8 @@ namespace {
 // How long the worker gets to end once the last result is in.
 constexpr std::chrono::milliseconds kWorkerEndWait{1000};
 
+}  // namespace
+
 void WriteRequest(LinkRequest& request, TransportKind kind, const CliOptions& options,
                   const QString& text) {
     std::lock_guard lock(request.requestLock);
@@ -37,8 +39,6 @@ QByteArray TakeReply(LinkRequest& request) {
     return QByteArray(reinterpret_cast<const char*>(request.replyBytes.data()),
                       request.replyLength);
 }
-
-}  // namespace
 
 bool IsRefusal(const QByteArray& payload) {
     return payload.size() > 1 && payload.at(1) == 'N';

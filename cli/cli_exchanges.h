@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "cli_options.h"
+#include "link_request.h"
 #include "transport.h"
 
 // Sends each command through a link worker over `transport` (serving `kind`) and prints one
@@ -12,3 +13,9 @@
 // when a station refused a command, else kExitOk.
 int RunExchanges(ITransport& transport, TransportKind kind, QObject& context,
                  const CliOptions& options, QTextStream& out, QTextStream& err);
+
+// Writes `text` for the options' station into the request record, under its lock.
+void WriteRequest(LinkRequest& request, TransportKind kind, const CliOptions& options,
+                  const QString& text);
+// The reply of the last exchange, under the reply lock.
+QByteArray TakeReply(LinkRequest& request);

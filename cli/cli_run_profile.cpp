@@ -10,6 +10,7 @@
 #include <csignal>
 #include <deque>
 
+#include "cli_exchanges.h"
 #include "cli_session.h"
 #include "clock.h"
 #include "command_set.h"
@@ -123,28 +124,6 @@ class NoCurve final : public CurveCalls {
 };
 
 enum class Phase { Identify, Choose, Run, Stopping, Done };
-
-void WriteRequest(LinkRequest& request, TransportKind kind, const CliOptions& options,
-                  const QString& text) {
-    std::lock_guard lock(request.requestLock);
-    request.transportKind = kind;
-    request.stationAddress = static_cast<uint8_t>(options.address);
-    request.endAddress = 0;
-    request.timeoutSeconds = options.timeoutSeconds;
-    request.requestBytes.fill(0);
-    request.requestBytes[0] = request.stationAddress;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        request.requestBytes[static_cast<size_t>(i) + 1] =
-            static_cast<uint8_t>(text[i].unicode() & 0xFF);
-    }
-    request.requestLength = static_cast<int32_t>(text.size()) + 1;
-}
-
-QByteArray TakeReply(LinkRequest& request) {
-    std::lock_guard lock(request.replyLock);
-    return QByteArray(reinterpret_cast<const char*>(request.replyBytes.data()),
-                      request.replyLength);
-}
 
 QString InterfaceName(TransportKind kind) {
     switch (kind) {
