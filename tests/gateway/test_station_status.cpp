@@ -135,6 +135,7 @@ TEST_P(StationStatusShown, PayloadCarriesWhatThePageShows) {
     ASSERT_EQ(d.kind, StatusDecode::Kind::Status) << d.message.toStdString();
     const QJsonObject o = PayloadOf(d, c.channelIndex);
     SCOPED_TRACE(QJsonDocument(o).toJson().toStdString());
+    ASSERT_TRUE(o.contains(QStringLiteral("display_status")));
     EXPECT_EQ(o[QStringLiteral("display_status")].toString().toStdString(), c.displayStatus);
     EXPECT_EQ(o[QStringLiteral("display_temperature")].toString().toStdString(),
               c.displayTemperature);
