@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "gateway_topics.h"
+#include "ha_discovery.h"
 
 Gateway::Gateway(GatewayConfig config, LogSink log, LinkFactory factory)
     : config_(std::move(config)), log_(std::move(log)), factory_(std::move(factory)) {
@@ -42,6 +43,10 @@ bool Gateway::Start(QString* error) {
         log_(QStringLiteral("read-only: no command topic configured"));
     }
     mqtt_->Publish(stateTopic, kOnline.toUtf8(), true);
+    // Kept by the link like every retained message, so every connection sends them again.
+    for (const DiscoveryMessage& m : HomeAssistantDiscovery(config_)) {
+        mqtt_->Publish(m.topic, m.payload, true);
+    }
     if (!mqtt_->Start(error)) {
         return false;
     }
