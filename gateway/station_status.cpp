@@ -60,11 +60,11 @@ StatusDecode DecodeStatusPayload(const StationConfig& station, const uint8_t* pa
     if (spec.hasSuctionGun) {
         out.status.suctionGunOn = r.suctionGunOn != 0;
     }
-    // The pages' refresh works on a copy: it may zero shortcut temperatures of a missing tool.
-    StationState shown = state;
+    // The state lives for this reply only, so what the refresh changes in it (shortcuts of a
+    // missing tool, a queued read) goes nowhere.
     const bool hotAir = station.model == StationModel::Ri7640;
     const OperationStatusView page =
-        hotAir ? OperationStatusView{} : RefreshOperationStatus(station.model, shown);
+        hotAir ? OperationStatusView{} : RefreshOperationStatus(station.model, state);
     const HotAirStatusView hotAirPage = HotAirStatus(r);
     for (int k = 0; k < spec.channelCount; ++k) {
         const int channel = spec.firstChannel + k;
