@@ -34,6 +34,9 @@ void CheckConfig(const GatewayConfig& c) {
     Check(!b.host.isEmpty() && !b.clientId.isEmpty() && !b.topicPrefix.isEmpty());
     Check(!b.topicPrefix.contains(QLatin1Char('#')) && !b.topicPrefix.contains(QLatin1Char('+')));
     Check(b.tlsCertFile.isEmpty() == b.tlsKeyFile.isEmpty());
+    const QString& discovery = c.discovery.prefix;
+    Check(!discovery.isEmpty() && !discovery.contains(QLatin1Char('#')) &&
+          !discovery.contains(QLatin1Char('+')) && !discovery.endsWith(QLatin1Char('/')));
     Check(c.commands.topic.isEmpty() == c.commands.allowedCodes.isEmpty());
     Check(!c.commands.topic.contains(QLatin1Char('#')) &&
           !c.commands.topic.contains(QLatin1Char('+')));

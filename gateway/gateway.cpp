@@ -4,6 +4,7 @@
 
 #include "gateway_metrics.h"
 #include "gateway_topics.h"
+#include "ha_discovery.h"
 #include "log_text.h"
 
 Gateway::Gateway(GatewayConfig config, LogSink log, LinkFactory factory)
@@ -40,6 +41,10 @@ bool Gateway::Start(QString* error) {
             });
     }
     // The link connects while the buses open; what the pollers publish waits in its outbox.
+    // Retained like the status: every connection sends them again.
+    for (const DiscoveryMessage& m : HomeAssistantDiscovery(config_)) {
+        mqtt_->Publish(m.topic, m.payload, Delivery::Latest);
+    }
     if (!mqtt_->Start(error)) {
         return false;
     }

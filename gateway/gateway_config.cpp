@@ -114,9 +114,17 @@ struct Parser {
             return Int(key, value, 10, 3600000, b.retryMaxMs);
         }
         static const QRegularExpression kPrefix(QStringLiteral("^[^#+]+$"));
-        if (key == QLatin1String("topic_prefix") &&
-            (!kPrefix.match(value).hasMatch() || value.endsWith(QLatin1Char('/')))) {
-            return Fail(QStringLiteral("topic_prefix must not be empty, hold # or + or end in /"));
+        const bool isPrefix =
+            key == QLatin1String("topic_prefix") || key == QLatin1String("discovery_prefix");
+        if (isPrefix && (!kPrefix.match(value).hasMatch() || value.endsWith(QLatin1Char('/')))) {
+            return Fail(QStringLiteral("%1 must not be empty, hold # or + or end in /").arg(key));
+        }
+        if (key == QLatin1String("discovery_prefix")) {
+            config.discovery.prefix = value;
+            return true;
+        }
+        if (key == QLatin1String("discovery")) {
+            return Discovery(value);
         }
         QString* text = key == QLatin1String("host")           ? &b.host
                         : key == QLatin1String("client_id")    ? &b.clientId
@@ -136,6 +144,14 @@ struct Parser {
         }
         *text = value;
         return true;
+    }
+
+    bool Discovery(const QString& value) {
+        if (value == QLatin1String("homeassistant") || value == QLatin1String("none")) {
+            config.discovery.homeAssistant = value == QLatin1String("homeassistant");
+            return true;
+        }
+        return Fail(QStringLiteral("discovery must be homeassistant or none, not '%1'").arg(value));
     }
 
     bool Stations(BusConfig& bus, const QString& value) {

@@ -54,10 +54,17 @@ struct CommandConfig {
     bool Enabled() const { return !topic.isEmpty() && !allowedCodes.isEmpty(); }
 };
 
+// Home Assistant MQTT discovery: off unless the file asks for it.
+struct DiscoveryConfig {
+    bool homeAssistant = false;
+    QString prefix = QStringLiteral("homeassistant");
+};
+
 struct GatewayConfig {
     std::vector<BusConfig> buses;
     BrokerConfig broker;
     CommandConfig commands;
+    DiscoveryConfig discovery;
     int intervalMs = 1000;   // one round of status queries per bus
     int timeoutSeconds = 1;  // reply time-out of one exchange
     int offlineAfter = 2;    // failed exchanges in a row before a station counts as offline

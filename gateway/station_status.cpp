@@ -3,12 +3,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 #include "decoding.h"
 #include "headless_console.h"
 #include "model_table.h"
 #include "reply_reader.h"
 #include "reply_tables.h"
 #include "station_state.h"
+#include "status_display.h"
 
 namespace {
 
@@ -51,6 +54,18 @@ StatusDecode DecodeStatusPayload(const StationConfig& station, const uint8_t* pa
     out.status.address = station.address;
     out.status.unit = r.unit;
     const ModelSpec& spec = SpecOf(station.model);
+    if (spec.hasPen) {
+        out.status.penOn = r.penOn != 0;
+    }
+    if (spec.hasSuctionGun) {
+        out.status.suctionGunOn = r.suctionGunOn != 0;
+    }
+    // The state lives for this reply only, so what the refresh changes in it (shortcuts of a
+    // missing tool, a queued read) goes nowhere.
+    const bool hotAir = station.model == StationModel::Ri7640;
+    const OperationStatusView page =
+        hotAir ? OperationStatusView{} : RefreshOperationStatus(station.model, state);
+    const HotAirStatusView hotAirPage = HotAirStatus(r);
     for (int k = 0; k < spec.channelCount; ++k) {
         const int channel = spec.firstChannel + k;
         const int i = channel - 1;
@@ -61,10 +76,25 @@ StatusDecode DecodeStatusPayload(const StationConfig& station, const uint8_t* pa
         c.on = r.channelOn[i] != 0;
         c.locked = r.channelLocked[i] != 0;
         c.toolCode = i < 2 ? r.toolType[i] : -1;
-        c.airFlow = station.model == StationModel::Ri7640 ? r.airFlow : -1;
+        c.airFlow = hotAir ? r.airFlow : -1;
+        if (hotAir) {
+            c.displayStatus = hotAirPage.runStatus;
+            c.displayTemperature = hotAirPage.temperatureText;
+            c.displayAirFlow = hotAirPage.airText;
+        } else {
+            c.displayStatus = page.channels[static_cast<size_t>(i)].runStatus;
+            c.displayTemperature = page.channels[static_cast<size_t>(i)].temperatureText;
+        }
         out.status.channels.push_back(c);
     }
     return out;
+}
+
+double CelsiusOf(int temperature, int unit) {
+    if (unit != kUnitFahrenheit) {
+        return temperature;
+    }
+    return std::round((temperature - 32) * 50.0 / 9.0) / 10.0;
 }
 
 QByteArray ChannelStatusJson(const StationStatus& status, const ChannelStatus& channel,
@@ -76,6 +106,7 @@ QByteArray ChannelStatusJson(const StationStatus& status, const ChannelStatus& c
     o[QStringLiteral("temperature")] = channel.temperature;
     o[QStringLiteral("unit")] =
         status.unit == kUnitFahrenheit ? QStringLiteral("F") : QStringLiteral("C");
+    o[QStringLiteral("temperature_c")] = CelsiusOf(channel.temperature, status.unit);
     o[QStringLiteral("run_state")] = channel.runState;
     o[QStringLiteral("run_status")] = RunStateText(status.model, channel.runState);
     o[QStringLiteral("on")] = channel.on;
@@ -86,6 +117,17 @@ QByteArray ChannelStatusJson(const StationStatus& status, const ChannelStatus& c
     }
     if (channel.airFlow >= 0) {
         o[QStringLiteral("air_flow")] = channel.airFlow;
+    }
+    if (status.penOn) {
+        o[QStringLiteral("pen_on")] = *status.penOn;
+    }
+    if (status.suctionGunOn) {
+        o[QStringLiteral("suction_gun_on")] = *status.suctionGunOn;
+    }
+    o[QStringLiteral("display_status")] = channel.displayStatus;
+    o[QStringLiteral("display_temperature")] = channel.displayTemperature;
+    if (!channel.displayAirFlow.isEmpty()) {
+        o[QStringLiteral("display_air_flow")] = channel.displayAirFlow;
     }
     o[QStringLiteral("time")] = time.toUTC().toString(Qt::ISODateWithMs);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gateway_config.h"
@@ -18,12 +19,19 @@ struct ChannelStatus {
     bool locked = false;
     int toolCode = -1;  // -1: the channel has no tool nibble (hot air)
     int airFlow = -1;   // percent; -1 for channels without air
+    // The operation page's read-outs: its "RunStatus" field ("Off", "NO Tool", the run-state
+    // text), its "Tempe" field and, on the 7640, its air read-out (empty elsewhere).
+    QString displayStatus;
+    QString displayTemperature;
+    QString displayAirFlow;
 };
 
 struct StationStatus {
     StationModel model = StationModel::Da3480;
     int address = 0;
-    int unit = 0;  // 0 Celsius, 1 Fahrenheit
+    int unit = 0;                      // 0 Celsius, 1 Fahrenheit
+    std::optional<bool> penOn;         // 7640 only
+    std::optional<bool> suctionGunOn;  // 3310 only
     std::vector<ChannelStatus> channels;
 };
 
@@ -38,6 +46,9 @@ struct StatusDecode {
 // Decodes a reply payload (address byte, 'P' or 'N', the command code, ...) to "C10" with the
 // console's own decoding into the station record.
 StatusDecode DecodeStatusPayload(const StationConfig& station, const uint8_t* payload, int length);
+
+// A temperature in the station's unit as degrees Celsius, to a tenth of a degree.
+double CelsiusOf(int temperature, int unit);
 
 // The retained payload of one channel.
 QByteArray ChannelStatusJson(const StationStatus& status, const ChannelStatus& channel,

@@ -23,6 +23,8 @@ topic_prefix = plant/line1
 username = reader
 password = from-file
 tls_ca_file = ca.pem
+discovery = homeassistant
+discovery_prefix = ha/line1
 
 [bus bench-1]
 kind = serial
@@ -51,6 +53,8 @@ TEST(GatewayConfig, ReadsEveryKey) {
     EXPECT_EQ(c.broker.topicPrefix, QStringLiteral("plant/line1"));
     EXPECT_EQ(c.broker.password, QStringLiteral("from-file"));
     EXPECT_TRUE(c.broker.UsesTls());
+    EXPECT_TRUE(c.discovery.homeAssistant);
+    EXPECT_EQ(c.discovery.prefix, QStringLiteral("ha/line1"));
     ASSERT_EQ(c.buses.size(), 2u);
     EXPECT_EQ(c.buses[0].name, QStringLiteral("bench-1"));
     EXPECT_EQ(c.buses[0].port, QStringLiteral("/dev/ttyUSB0"));
@@ -79,6 +83,8 @@ TEST(GatewayConfig, WithoutCommandSectionTheGatewayIsReadOnly) {
     EXPECT_FALSE(r.config->commands.Enabled());
     EXPECT_EQ(r.config->broker.host, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(r.config->intervalMs, 1000);
+    EXPECT_FALSE(r.config->discovery.homeAssistant) << "discovery is off unless asked for";
+    EXPECT_EQ(r.config->discovery.prefix, QStringLiteral("homeassistant"));
 }
 
 struct BadCase {
@@ -130,6 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BusWithoutStations", "[bus a]\nport = /dev/x\n", "bus 'a' names no stations"},
         BadCase{"UnknownKind", "[bus a]\nkind = can\n", "kind must be serial, usb or udp"},
         BadCase{"WildcardPrefix", "[broker]\ntopic_prefix = zr/#\n", "topic_prefix must not"},
+        BadCase{"UnknownDiscovery", "[broker]\nport = 1883\ndiscovery = homeassistent\n",
+                "line 3: discovery must be homeassistant or none, not 'homeassistent'"},
+        BadCase{"WildcardDiscoveryPrefix", "[broker]\ndiscovery_prefix = ha/+\n",
+                "line 2: discovery_prefix must not"},
         BadCase{"TopicWithoutAllow",
                 "[bus a]\nport = /dev/x\nstations = 3420:1\n[commands]\ntopic = c\n",
                 "needs both a topic and an allow list"},
