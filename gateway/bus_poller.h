@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "gateway_config.h"
 #include "gateway_log.h"
 #include "publish_sink.h"
+#include "run_follower.h"
 #include "station_rules.h"
 
 // Polls every station of one bus with the status query on a thread of its own, one exchange at
@@ -55,6 +57,7 @@ class BusPoller {
         StationRules rules;     // followed through every reply, commands' replies too
         qint64 answered = 0;
         qint64 failed = 0;
+        std::unique_ptr<RunFollower> run;  // 7640 only: its profile runs
     };
     struct Command {
         int address = 0;
