@@ -84,10 +84,13 @@ void RunFollower::AfterStatus(const QByteArray& statusReply, const Exchange& exc
         heating_ = true;
         heatingSince_ = clock_.Now();
     }
+    if (!watcher_.recording() && profileAsked_) {
+        return;  // this heating was followed already, or cannot be
+    }
     if (!Ask(QStringLiteral("C1H"), exchange)) {
         return;
     }
-    if (!watcher_.recording() && !profileAsked_) {
+    if (!watcher_.recording()) {
         const int number = state_.record.profileNumber;
         if (number < kFirstProfile || number > kLastProfile) {
             return;
@@ -106,8 +109,9 @@ void RunFollower::AfterStatus(const QByteArray& statusReply, const Exchange& exc
 
 void RunFollower::OnStationLost() {
     watcher_.OnConnectionLost();
-    heating_ = false;
-    profileAsked_ = false;
+    // A heating the station comes back in may have gone on unseen: not followed.
+    heating_ = true;
+    profileAsked_ = true;
 }
 
 // A run starts for the topic with its first sample: hot air that was switched on without a

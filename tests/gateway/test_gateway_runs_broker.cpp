@@ -1,8 +1,13 @@
 // The gateway follows the profile runs of a simulated 7640 and publishes each one's start and
 // end with the verdict, through the real broker.
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <map>
 
 #include "gateway_broker_rig.h"
+#include "request_log.h"
 #include "sim_dynamics.h"
 #include "sim_station.h"
 
@@ -69,6 +74,12 @@ class GatewayRunsTest : public GatewayBrokerTest {
 };
 
 TEST_F(GatewayRunsTest, ARunThatFollowsItsProfilePassesALaggingOneFailsAtTheFirstPoint) {
+    QTemporaryDir dir;
+    const QString requests = dir.filePath(QStringLiteral("requests.log"));
+    std::string error;
+    auto log = RequestLog::Open(requests.toStdString(), &error);
+    ASSERT_TRUE(log) << error;
+    sims_.Bus(kOvenBus).SetRequestLog(std::move(log));
     StartGateway();
     TestWatcher watcher(broker_.Port(), kPrefix + QStringLiteral("/#"), true);
     ASSERT_TRUE(WaitFor(watcher, AvailabilityTopic(kPrefix, QStringLiteral("oven"), 1),
