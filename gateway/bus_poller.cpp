@@ -31,7 +31,11 @@ BusPoller::BusPoller(const BusConfig& bus, const GatewayConfig& config, IBusLink
     for (const StationConfig& s : bus.stations) {
         Station station;
         station.config = s;
-        stations_.push_back(station);
+        if (s.model == StationModel::Ri7640) {
+            station.run = std::make_unique<RunFollower>(RunTopic(prefix_, bus_.name, s.address),
+                                                        s.address, sink_, clock_);
+        }
+        stations_.push_back(std::move(station));
     }
 }
 
@@ -224,6 +228,11 @@ void BusPoller::PollStation(Station& station) {
     }
     SetAvailability(station, true);
     PublishCounters(station);
+    if (station.run) {
+        station.run->AfterStatus(reply, [this, address](const QString& text, QByteArray& out) {
+            return Exchange(address, text, out);
+        });
+    }
 }
 
 void BusPoller::SetAvailability(Station& station, bool online) {
@@ -232,6 +241,9 @@ void BusPoller::SetAvailability(Station& station, bool online) {
         return;
     }
     station.availability = value;
+    if (!online && station.run) {
+        station.run->OnStationLost();
+    }
     sink_.Publish(AvailabilityTopic(prefix_, bus_.name, station.config.address),
                   (online ? kOnline : kOffline).toUtf8(), Delivery::State);
 }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "gateway_log.h"
 #include "gateway_metrics.h"
 #include "publish_sink.h"
+#include "run_follower.h"
 #include "station_rules.h"
 
 // Polls every station of one bus with the status query on a thread of its own, one exchange at
@@ -59,6 +61,7 @@ class BusPoller {
         qint64 answered = 0;
         qint64 failed = 0;
         int skipRounds = 0;  // rounds left before a silent station is polled again
+        std::unique_ptr<RunFollower> run;  // 7640 only: its profile runs
     };
     struct Command {
         int address = 0;

@@ -8,6 +8,7 @@
 //   PREFIX/BUS/ADDRESS/availability        "online" / "offline"
 //   PREFIX/BUS/ADDRESS/CHANNEL/status      decoded status, JSON
 //   PREFIX/BUS/ADDRESS/counters            answered and failed exchanges, JSON
+//   PREFIX/BUS/ADDRESS/run                 7640: start and end of each profile run, JSON
 // and, when commands are enabled, COMMAND_TOPIC/BUS/ADDRESS with its .../result.
 inline QString GatewayStateTopic(const QString& prefix, const QString& clientId) {
     return prefix + QStringLiteral("/gateway/") + clientId;
@@ -27,6 +28,9 @@ inline QString StatusTopic(const QString& prefix, const QString& bus, int addres
 }
 inline QString CountersTopic(const QString& prefix, const QString& bus, int address) {
     return StationTopic(prefix, bus, address) + QStringLiteral("/counters");
+}
+inline QString RunTopic(const QString& prefix, const QString& bus, int address) {
+    return StationTopic(prefix, bus, address) + QStringLiteral("/run");
 }
 inline QString CommandResultTopic(const QString& commandTopic, const QString& bus, int address) {
     return StationTopic(commandTopic, bus, address) + QStringLiteral("/result");

@@ -51,8 +51,15 @@ void RunWatcher::OnRunPressed(const StationState& state, std::optional<int> numb
     if (state.portOpen == 0 || state.record.channelOn[kHotAir] != 0 || !number || recording()) {
         return;
     }
+    OnRunSeen(*number, host_.clock ? host_.clock->Now() : QDateTime::currentDateTime());
+}
+
+void RunWatcher::OnRunSeen(int number, const QDateTime& at) {
+    if (recording()) {
+        return;
+    }
     armedNumber_ = number;
-    armedAt_ = host_.clock ? host_.clock->Now() : QDateTime::currentDateTime();
+    armedAt_ = at;
 }
 
 void RunWatcher::OnStopPressed(const StationState& state) {
@@ -146,6 +153,10 @@ void RunWatcher::Begin(const StationState& state) {
     seenCount_ = r.runSampleCount;
     hotAirSeenOn_ = r.channelOn[kHotAir] != 0;
     reported_ = false;
+    if (!host_.keepFiles) {
+        writer_->StartInMemory(std::move(record));
+        return;
+    }
     const QString folder = host_.folder ? host_.folder() : QString();
     if (!writer_->Start(folder, std::move(record))) {
         Report(false);
@@ -172,8 +183,8 @@ void RunWatcher::End(RunEnd end) {
     Report(writer_->Finish(end, now));
     QString error;
     const QString report = writer_->folder() + QLatin1Char('/') + QLatin1String(kRunReportFile);
-    if (!WriteRunReport(writer_->record(), writer_->Verdict(), report, &error) && !reported_ &&
-        host_.reportFailure) {
+    if (host_.keepFiles && !WriteRunReport(writer_->record(), writer_->Verdict(), report, &error) &&
+        !reported_ && host_.reportFailure) {
         reported_ = true;
         host_.reportFailure(error);
     }

@@ -23,6 +23,8 @@ struct RunRecordHost {
     std::function<void(const QString&)> reportFailure;
     // A run ended and its record and report are final.
     std::function<void(const RunWriter&)> finished;
+    // False: the record stays in memory (no folder, no report), for a host that hands it on.
+    bool keepFiles = true;
 };
 
 // Follows a profile run that the runner started, from the station state the replies leave,
@@ -42,6 +44,9 @@ class RunWatcher {
 
     // "Run" was pressed with `number` selected (after the runner handled it).
     void OnRunPressed(const StationState& state, std::optional<int> number);
+    // A run of profile `number` that someone else started was seen going at `at`: its profile
+    // reply begins the record, as after "Run".
+    void OnRunSeen(int number, const QDateTime& at);
     // "Stop" was pressed (after the runner handled it).
     void OnStopPressed(const StationState& state);
     // A reply was decoded into `state`; reply is the whole reply as the container copied it.

@@ -56,11 +56,20 @@ bool RunWriter::Start(const QString& recordFolder, RunRecord record) {
     return WriteSummary();
 }
 
+void RunWriter::StartInMemory(RunRecord record) {
+    record_ = std::move(record);
+    planned_ = PlannedCurve(record_.points);
+    inMemory_ = true;
+}
+
 bool RunWriter::AddSample(const RunSample& sample) {
     if (!started()) {
         return false;
     }
     record_.samples.push_back(sample);
+    if (inMemory_) {
+        return true;
+    }
     const bool rowWritten =
         Append(QLatin1String(kRunSamplesFile), RunSampleRow(sample, planned_.At(sample.time)));
     return WriteSummary() && rowWritten;
@@ -76,6 +85,9 @@ bool RunWriter::Finish(RunEnd end, const QDateTime& ended) {
 }
 
 bool RunWriter::WriteSummary() {
+    if (inMemory_) {
+        return true;
+    }
     const QJsonDocument doc(RunSummaryJson(record_, JudgeRun(record_)));
     return WriteFileAtomically(Path(folder_, kRunSummaryFile), doc.toJson(), &lastError_);
 }

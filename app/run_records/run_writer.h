@@ -14,11 +14,13 @@ class RunWriter {
   public:
     // Creates recordFolder/runs/<start>_profileNN (with a suffix when taken) and its files.
     bool Start(const QString& recordFolder, RunRecord record);
+    // Keeps the run in memory only, for a follower that publishes it instead of filing it.
+    void StartInMemory(RunRecord record);
     bool AddSample(const RunSample& sample);
     // The run ended now (`ended`) as `end`; writes the final summary.
     bool Finish(RunEnd end, const QDateTime& ended);
 
-    bool started() const { return !folder_.isEmpty(); }
+    bool started() const { return inMemory_ || !folder_.isEmpty(); }
     const QString& folder() const { return folder_; }
     const RunRecord& record() const { return record_; }
     RunVerdict Verdict() const { return JudgeRun(record_); }
@@ -32,6 +34,7 @@ class RunWriter {
     RunRecord record_;
     PlannedCurve planned_{{}};
     QString lastError_;
+    bool inMemory_ = false;
 };
 
 // Writes `bytes` to `path` through a temporary file renamed over it; false with a message.

@@ -217,4 +217,38 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 
+// A run someone else started (the gateway sees the hot air on) is followed from its profile
+// reply and kept in memory only: no folder, no report.
+TEST(RunWatcher, ARunSeenGoingIsFollowedInMemory) {
+    QTemporaryDir dir;
+    std::vector<RunRecord> finished;
+    RunRecordHost host;
+    host.folder = [&] { return dir.path(); };
+    ManualClock clock;
+    host.clock = &clock;
+    host.keepFiles = false;
+    host.finished = [&](const RunWriter& w) {
+        EXPECT_TRUE(w.folder().isEmpty());
+        finished.push_back(w.record());
+    };
+    RunWatcher watcher(host);
+    Script script(watcher, clock);
+
+    script.state.record.channelOn[kHotAir] = 1;
+    const QDateTime seen = clock.now.addSecs(-1);
+    watcher.OnRunSeen(2, seen);
+    script.state.record.profileNumber = 2;
+    script.Reply('D', '2');
+    ASSERT_TRUE(watcher.recording());
+    for (int t = 1; t <= 10; ++t) {
+        script.Sample(t, 100 + 10 * t);
+    }
+    EXPECT_FALSE(watcher.recording());
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].end, RunEnd::Completed);
+    EXPECT_EQ(finished[0].started, seen);
+    EXPECT_EQ(finished[0].samples.size(), 10u);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("runs")));
+}
+
 }  // namespace
