@@ -6,11 +6,12 @@
 #include "sim_bus.h"
 
 struct SimulatedBuses::Served {
+    explicit Served(WirePace pace) : server(bus, pace) {}
     SimBus bus;
-    PtyServer server{bus};
+    PtyServer server;
 };
 
-SimulatedBuses::SimulatedBuses() = default;
+SimulatedBuses::SimulatedBuses(WirePace pace) : pace_(pace) {}
 
 SimulatedBuses::~SimulatedBuses() {
     for (auto& served : served_) {
@@ -19,7 +20,7 @@ SimulatedBuses::~SimulatedBuses() {
 }
 
 bool SimulatedBuses::Add(const BusConfig& bus, QString* error) {
-    auto served = std::make_unique<Served>();
+    auto served = std::make_unique<Served>(pace_);
     for (const StationConfig& s : bus.stations) {
         served->bus.AddStation(s.modelNumber, s.address);
     }

@@ -6,14 +6,16 @@
 #include <vector>
 
 #include "gateway_config.h"
+#include "wire_pace.h"
 
 class SimBus;
 
 // Simulated station buses, each served on a pseudo-terminal in this process, for the demo, the
-// tests and the benchmark: the gateway opens them as it opens real serial buses.
+// tests and the benchmark: the gateway opens them as it opens real serial buses. With a pace,
+// every bus answers with the wire time of a serial line (see WirePace); unpaced by default.
 class SimulatedBuses {
   public:
-    SimulatedBuses();
+    explicit SimulatedBuses(WirePace pace = {});
     ~SimulatedBuses();
     SimulatedBuses(const SimulatedBuses&) = delete;
     SimulatedBuses& operator=(const SimulatedBuses&) = delete;
@@ -31,6 +33,7 @@ class SimulatedBuses {
     struct Served;
     std::vector<std::unique_ptr<Served>> served_;
     std::vector<BusConfig> configs_;
+    WirePace pace_;
 };
 
 // The demo's stations: one bus per model with two stations each.

@@ -17,7 +17,7 @@ std::string SystemError(const char* what) {
 
 }  // namespace
 
-PtyServer::PtyServer(SimBus& bus) : bus_(bus) {}
+PtyServer::PtyServer(SimBus& bus, WirePace pace) : bus_(bus), pace_(pace) {}
 
 PtyServer::~PtyServer() {
     Stop();
@@ -94,17 +94,22 @@ void PtyServer::Run() {
             continue;
         }
         for (const SimBytes& request : reader_.Feed(buffer, static_cast<size_t>(n))) {
-            Send(bus_.Exchange(request));
+            Send(bus_.Exchange(request), request.size() + kRequestFrameOverhead);
         }
     }
 }
 
-void PtyServer::Send(const ReplyWire& wire) {
-    for (const ReplyPiece& piece : wire) {
-        if (piece.pauseBefore.count() > 0 && !wake_.Pause(piece.pauseBefore)) {
+void PtyServer::Send(const ReplyWire& wire, size_t requestBytes) {
+    // Each write waits for its own moment from the request on, so that late wake-ups do not add
+    // up over a reply.
+    const auto start = std::chrono::steady_clock::now();
+    for (const PacedWrite& write : PlanPacedReply(pace_, requestBytes, wire)) {
+        const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(
+            start + write.due - std::chrono::steady_clock::now());
+        if (wait.count() > 0 && !wake_.Pause(wait)) {
             return;  // stopping
         }
-        if (!WriteAll(piece.bytes)) {
+        if (!WriteAll(write.bytes)) {
             return;
         }
     }

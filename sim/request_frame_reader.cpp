@@ -20,7 +20,7 @@ std::vector<SimBytes> RequestFrameReader::Feed(const uint8_t* bytes, size_t coun
             ++skipped_;
             continue;
         }
-        if (buffer_.size() - at < n + 5) {
+        if (buffer_.size() - at < n + kRequestFrameOverhead) {
             break;
         }
         const uint16_t crc = ComputeCrc16(buffer_.data() + at, n + 3);
@@ -32,7 +32,7 @@ std::vector<SimBytes> RequestFrameReader::Feed(const uint8_t* bytes, size_t coun
         }
         payloads.emplace_back(buffer_.begin() + static_cast<long>(at + 3),
                               buffer_.begin() + static_cast<long>(at + 3 + n));
-        at += n + 5;
+        at += n + kRequestFrameOverhead;
     }
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<long>(at));
     return payloads;

@@ -74,6 +74,8 @@ bool ParseOne(const std::string& name, const std::string& value, SimOptions* o, 
         o->serialLink = value;
     } else if (name == "--udp") {
         ok = ParseUdp(value, o);
+    } else if (name == "--wire-baud") {
+        ok = ToInt(value, 50, 4'000'000, &o->pace.baud);
     } else if (name == "--unit") {
         ok = value == "C" || value == "F";
         o->unit = value == "F" ? kSimFahrenheit : kSimCelsius;
@@ -122,6 +124,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* options,
             options->serial = true;
             continue;
         }
+        if (name == "--wire-requests") {
+            options->pace.countRequest = true;
+            continue;
+        }
         std::string value;
         const size_t eq = name.find('=');
         if (eq != std::string::npos) {
@@ -145,6 +151,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* options,
     }
     if (options->stations.empty()) {
         *error = "no station: give --model MODEL [--address ADDR] or --station MODEL:ADDR";
+        return false;
+    }
+    if (options->pace.countRequest && !options->pace.Paced()) {
+        *error = "--wire-requests needs --wire-baud";
         return false;
     }
     std::set<int> addresses;
@@ -219,6 +229,9 @@ Transports (without either, --serial):
   --serial-link PATH      also make PATH a symbolic link to the slave (removed on exit)
   --udp HOST:PORT         serve UDP on HOST:PORT; HOST must be in 127.0.0.0/8, port 0 picks
                           a free one; prints "udp HOST:PORT"
+  --wire-baud BAUD        pace the pseudo terminal's replies at the wire time of a serial line
+                          of BAUD baud, 8N1 (115200: about 87 us a byte); default: at once
+  --wire-requests         with --wire-baud, a reply also waits for the request's own wire time
 
 Station settings (every station):
   --unit C|F              start in Celsius (default) or Fahrenheit

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim_bus.h"
+#include "wire_pace.h"
 
 // What zr_sim was asked for on its command line.
 struct SimOptions {
@@ -27,6 +28,7 @@ struct SimOptions {
     bool udp = false;
     std::string udpHost;
     uint16_t udpPort = 0;
+    WirePace pace;  // of the pseudo terminal
     int unit = kSimCelsius;
     std::vector<ChannelValue> tools;
     std::vector<ChannelValue> runStates;

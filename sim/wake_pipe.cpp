@@ -1,5 +1,6 @@
 #include "wake_pipe.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -33,9 +34,14 @@ void WakePipe::Drain() {
     }
 }
 
-bool WakePipe::Pause(std::chrono::milliseconds pause) {
+bool WakePipe::Pause(std::chrono::microseconds pause) {
+    pause = std::max(pause, std::chrono::microseconds(0));
     pollfd fd{fds_[0], POLLIN, 0};
-    return poll(&fd, 1, static_cast<int>(pause.count())) <= 0;
+    // ppoll, as a paced line waits for fractions of a millisecond.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(pause);
+    const timespec wait{static_cast<time_t>(seconds.count()),
+                        static_cast<long>((pause - seconds).count()) * 1000};
+    return ppoll(&fd, 1, &wait, nullptr) <= 0;
 }
 
 WakePipe::Wait WakePipe::WaitReadable(int fd) const {

@@ -17,7 +17,7 @@ class WakePipe {
     // Empties the pipe, so that a restarted thread does not stop at once.
     void Drain();
     // Sleeps up to `pause`; false when woken by Signal() first.
-    bool Pause(std::chrono::milliseconds pause);
+    bool Pause(std::chrono::microseconds pause);
 
     enum class Wait { Readable, Again, Stop };
     // Waits until fd has something to read (Readable) or the pipe is signalled or poll fails

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<PtyServer> pty;
     std::unique_ptr<UdpServer> udp;
     if (options.serial) {
-        pty = std::make_unique<PtyServer>(bus);
+        pty = std::make_unique<PtyServer>(bus, options.pace);
         if (!pty->Start(&error)) {
             return Fail(error);
         }

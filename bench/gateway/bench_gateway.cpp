@@ -4,6 +4,9 @@
 // memory of the gateway process alone (the stations and the broker run in other processes or
 // threads), the messages per second a subscriber receives, and how old the broker's view of the
 // stations is: the age of the oldest status the broker holds, sampled four times a second.
+// With a baud rate the stations answer with the wire time of a serial line of that speed (the
+// request's and the reply's), so that a bus takes the round time a real one does; the benchmark
+// then also measures each bus's round from the simulator's side.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -17,10 +20,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "broker_fixture.h"
 #include "link_faults.h"
+#include "sim_bus.h"
 #include "simulated_buses.h"
 
 namespace {
@@ -75,6 +81,72 @@ double OldestStatusAge(const TestWatcher& watcher) {
     return oldest;
 }
 
+// A bus's round as the stations see it: from the request to its first station to the request to
+// its last one, and the time between two requests to its first station (the poll period).
+class RoundWatch {
+  public:
+    RoundWatch(int first, int last) : first_(first), last_(last) {}
+
+    void Request(int address) {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard guard(lock_);
+        if (address == first_) {
+            if (started_) {
+                period_.Add(Ms(now - start_));
+            }
+            start_ = now;
+            started_ = true;
+        }
+        if (address == last_ && started_) {
+            round_.Add(Ms(now - start_));
+        }
+    }
+    // Forgets the warm-up.
+    void Reset() {
+        std::lock_guard guard(lock_);
+        round_ = {};
+        period_ = {};
+    }
+
+    struct Figure {
+        double sum = 0;
+        double max = 0;
+        int count = 0;
+        void Add(double ms) {
+            sum += ms;
+            max = std::max(max, ms);
+            ++count;
+        }
+        void Merge(const Figure& other) {
+            sum += other.sum;
+            max = std::max(max, other.max);
+            count += other.count;
+        }
+        double Mean() const { return count > 0 ? sum / count : 0; }
+    };
+    Figure Round() const {
+        std::lock_guard guard(lock_);
+        return round_;
+    }
+    Figure Period() const {
+        std::lock_guard guard(lock_);
+        return period_;
+    }
+
+  private:
+    static double Ms(std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    }
+
+    const int first_;
+    const int last_;
+    mutable std::mutex lock_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point start_;
+    Figure round_;
+    Figure period_;
+};
+
 QString ConfigText(const std::vector<BusConfig>& buses, int port) {
     QString text = QStringLiteral(
                        "interval_ms = 1000\n[broker]\nport = %1\nclient_id = bench\n"
@@ -102,6 +174,7 @@ int main(int argc, char** argv) {
     const int buses = std::clamp(arg(2, 4), 1, 64);
     const int perBus = std::clamp(arg(3, 16), 1, 255);
     const int delayMs = std::clamp(arg(4, 0), 0, 1000);
+    const int baud = std::clamp(arg(5, 0), 0, 4'000'000);  // 0: stations answer at once
     if (TestBroker::Program().isEmpty()) {
         std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");
         return 1;
@@ -113,7 +186,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    SimulatedBuses sims;
+    WirePace pace;
+    pace.baud = baud;
+    pace.countRequest = baud > 0;
+    SimulatedBuses sims(pace);
+    std::vector<std::unique_ptr<RoundWatch>> rounds;
     for (int b = 0; b < buses; ++b) {
         BusConfig bus;
         bus.name = QStringLiteral("bus%1").arg(b);
@@ -125,6 +202,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
+        rounds.push_back(std::make_unique<RoundWatch>(1, perBus));
+        RoundWatch* watch = rounds.back().get();
+        sims.Bus(static_cast<size_t>(b)).SetReplyTap([watch](int address, const ReplyWire&) {
+            watch->Request(address);
+        });
     }
     QTemporaryDir dir;
     const QString configPath = dir.filePath(QStringLiteral("bench.conf"));
@@ -154,6 +236,9 @@ int main(int argc, char** argv) {
     PumpUntil([&] { return counter.Snapshot().size() >= stations * 2; }, 60000);
     PumpUntil([] { return false; }, 3000);
 
+    for (const auto& watch : rounds) {
+        watch->Reset();
+    }
     const qint64 received0 = counter.Received();
     const auto cpu0 = CpuSeconds(gateway.processId());
     const auto rss0 = ResidentKb(gateway.processId());
@@ -192,6 +277,12 @@ int main(int argc, char** argv) {
             ++statusTopics;
         }
     }
+    RoundWatch::Figure round;
+    RoundWatch::Figure period;
+    for (const auto& watch : rounds) {
+        round.Merge(watch->Round());
+        period.Merge(watch->Period());
+    }
     gateway.terminate();
     gateway.waitForFinished(5000);
     if (!cpu0 || !cpu1) {
@@ -203,6 +294,15 @@ int main(int argc, char** argv) {
         "stations: %d on %d buses, interval 1000 ms, broker link delay %d ms each way, "
         "measured %.1f s\n",
         buses * perBus, buses, delayMs, wall);
+    if (baud > 0) {
+        std::printf("serial wire time: %d baud, 8N1, request and reply\n", baud);
+    } else {
+        std::printf("serial wire time: none (stations answer at once)\n");
+    }
+    std::printf(
+        "bus round, first to last station's request: %.1f ms mean, %.1f ms max; poll period "
+        "per station: %.1f ms mean, %.1f ms max\n",
+        round.Mean(), round.max, period.Mean(), period.max);
     std::printf("gateway CPU: %.2f s = %.1f %% of one core\n", cpu, 100.0 * cpu / wall);
     std::printf("messages received: %lld = %.1f per second (%d status topics)\n",
                 static_cast<long long>(received), static_cast<double>(received) / wall,

@@ -91,6 +91,27 @@ TEST_F(SimIoTest, PseudoTerminalRoundTrip) {
     close(fd);
 }
 
+// Paced, the reply comes in writes of about a millisecond of wire time and still assembles, a
+// fault's pieces included.
+TEST_F(SimIoTest, PacedPseudoTerminalRoundTrip) {
+    PtyServer server(bus_, WirePace{115200, true});
+    std::string error;
+    ASSERT_TRUE(server.Start(&error)) << error;
+    const int fd = open(server.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0) << server.SlavePath();
+    for (const char* fault : {"", "pieces,size=5,pause=1"}) {
+        if (*fault != '\0') {
+            SetFault(fault);
+        }
+        const SimBytes frame = Frame(Request(1, "C10"));
+        ASSERT_EQ(write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        SimBytes payload;
+        EXPECT_EQ(ReadReply(fd, &payload), static_cast<LinkResult>(status_.size() + 6)) << fault;
+        EXPECT_EQ(payload, status_) << fault;
+    }
+    close(fd);
+}
+
 TEST_F(SimIoTest, TwoPseudoTerminalsServeOneBus) {
     PtyServer first(bus_);
     PtyServer second(bus_);

@@ -46,6 +46,20 @@ TEST(SimOptionsTest, BusWithSettingsFaultsAndUdp) {
     EXPECT_NE(wire[wire.size() - 2] | (wire.back() << 8), crc);
 }
 
+TEST(SimOptionsTest, WirePaceForThePseudoTerminal) {
+    SimOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--model", "3480"}, &o, &error)) << error;
+    EXPECT_FALSE(o.pace.Paced());
+    ASSERT_TRUE(Parse({"--model", "3480", "--wire-baud", "115200", "--wire-requests"}, &o, &error))
+        << error;
+    EXPECT_EQ(o.pace.baud, 115200);
+    EXPECT_TRUE(o.pace.countRequest);
+    ASSERT_TRUE(Parse({"--model", "3480", "--wire-baud=9600"}, &o, &error)) << error;
+    EXPECT_EQ(o.pace.baud, 9600);
+    EXPECT_FALSE(o.pace.countRequest);
+}
+
 TEST(SimOptionsTest, MistakesAreRefusedWithAMessage) {
     const std::vector<std::vector<std::string>> bad{
         {},
@@ -59,6 +73,9 @@ TEST(SimOptionsTest, MistakesAreRefusedWithAMessage) {
         {"--model", "3480", "--fault", "melt"},
         {"--model", "3480", "--frobnicate", "1"},
         {"--model"},
+        {"--model", "3480", "--wire-baud", "fast"},
+        {"--model", "3480", "--wire-baud", "0"},
+        {"--model", "3480", "--wire-requests"},
     };
     for (const auto& args : bad) {
         SimOptions o;
@@ -80,8 +97,9 @@ TEST(SimOptionsTest, FaultForAMissingAddressIsAnError) {
 TEST(SimOptionsTest, HelpNamesEveryOption) {
     const std::string help = SimHelpText();
     for (const char* name :
-         {"--model", "--address", "--station", "--serial", "--serial-link", "--udp", "--unit",
-          "--tool", "--run-state", "--heat-rate", "--cool-rate", "--fault", "--log", "--help"}) {
+         {"--model", "--address", "--station", "--serial", "--serial-link", "--udp", "--wire-baud",
+          "--wire-requests", "--unit", "--tool", "--run-state", "--heat-rate", "--cool-rate",
+          "--fault", "--log", "--help"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }
 }
