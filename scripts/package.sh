@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-package}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
-cmake --build "$BUILD_DIR" -j "$(nproc)" --target zr_tool zr_cli zr_sim
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target zr_tool zr_cli zr_sim zr_gateway
 (cd "$BUILD_DIR" && cpack -G DEB)
 ls "$BUILD_DIR"/zr-tool_*.deb
