@@ -56,7 +56,7 @@ CC=clang CXX=clang++ cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE
 cmake --build "$TSAN_BUILD_DIR" -j "$(nproc)" --target "${tsan_targets[@]}"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66"
 # One test at a time: the stop and time-out bounds are real time, and the sanitizer is slow.
-# Tests of targets not built here are listed as *_NOT_BUILT and skipped, and so is the install
-# check, which needs every program.
+# Tests of targets not built here are listed as *_NOT_BUILT and skipped, and so are the install
+# check and the systemd unit's check, which need programs this build does not make.
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$TSAN_BUILD_DIR" --output-on-failure --timeout 300 \
-  -E "_NOT_BUILT|^install_layout$"
+  -E "_NOT_BUILT|^install_layout$|^zr_gateway_systemd_unit$"
