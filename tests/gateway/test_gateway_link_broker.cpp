@@ -251,7 +251,7 @@ void PrintTo(const StopCase& c, std::ostream* os) {
 
 class ZrGatewayStop : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(ZrGatewayStop, SigtermEndsTheGatewayWithinTwoSeconds) {
+TEST_P(ZrGatewayStop, SigtermEndsTheGatewayInEveryState) {
     const StopCase& c = GetParam();
     TestBroker broker;
     std::unique_ptr<BlackholePort> hole;
