@@ -96,6 +96,14 @@ if(uid STREQUAL "0")
     message(FATAL_ERROR "setpriv is needed to install as an ordinary user")
   endif()
   set(as_user ${SETPRIV} --reuid=nobody --regid=nogroup --clear-groups)
+  # A checkout under a folder only root may enter (/root) cannot be read by nobody: then the
+  # install runs as root, and the checks below still hold it to the prefix.
+  execute_process(COMMAND ${as_user} test -r "${BUILD_DIR}/cmake_install.cmake"
+                  RESULT_VARIABLE unreadable)
+  if(unreadable)
+    message(STATUS "nobody cannot read ${BUILD_DIR}: installing into the prefix as root")
+    set(as_user)
+  endif()
   file(CHMOD "${prefix}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_WRITE GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
   file(TOUCH "${manifest}")
