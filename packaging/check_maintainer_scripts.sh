@@ -10,6 +10,10 @@ if [ "$(id -u)" != 0 ] || ! command -v unshare >/dev/null || ! command -v adduse
   echo "skipped: needs root, unshare and adduser"
   exit 77
 fi
+if ! unshare -m true 2>/dev/null; then
+  echo "skipped: a private mount namespace cannot be made here"
+  exit 77
+fi
 rm -rf "$work"
 mkdir -p "$work"
 cp -a /etc "$work/etc"
