@@ -5,8 +5,6 @@
 #include "command_text.h"
 #include "ipv4.h"
 
-namespace {
-
 bool ParseInt(const QString& text, int min, int max, int* value) {
     bool ok = false;
     const int v = text.toInt(&ok, 10);
@@ -16,6 +14,8 @@ bool ParseInt(const QString& text, int min, int max, int* value) {
     *value = v;
     return true;
 }
+
+namespace {
 
 // "HOST:PORT" with an IPv4 address (or localhost) and a port 1..65535.
 bool ParseUdpTarget(const QString& text, CliOptions* options) {

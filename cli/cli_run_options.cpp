@@ -1,18 +1,6 @@
 #include "cli_run_options.h"
 
-namespace {
-
-bool ParseInt(const QString& text, int min, int max, int* value) {
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    if (!ok || v < min || v > max) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
-
-}  // namespace
+#include "cli_options.h"
 
 bool TakeRunOption(const QStringList& arguments, qsizetype* i, CliRunOptions* run, QString* error) {
     const QString& arg = arguments[*i];

@@ -30,6 +30,7 @@
 #include "serial_open.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
+#include "traffic_rows.h"
 
 namespace {
 
@@ -114,27 +115,7 @@ class RunConsole final : public IConsoleServices {
     int unit_ = 0;
 };
 
-// Curve calls of the decoding go nowhere: the CLI draws nothing.
-class NoCurve final : public CurveCalls {
-  public:
-    int SetScale(int, int) override { return 0; }
-    void DrawGrid() override {}
-    void DrawSeries(QRgb, const int*, const int*, unsigned, int) override {}
-    void Invalidate() override {}
-};
-
 enum class Phase { Identify, Choose, Run, Stopping, Done };
-
-QString InterfaceName(TransportKind kind) {
-    switch (kind) {
-        case TransportKind::Rs232:
-            return QStringLiteral("RS232");
-        case TransportKind::Usb:
-            return QStringLiteral("USB");
-        default:
-            return QStringLiteral("ethernet");
-    }
-}
 
 }  // namespace
 
@@ -156,7 +137,7 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
     StationState state;
     state.portOpen = 1;
     RunConsole console(out);
-    NoCurve curve;
+    ConsoleCurve curve(console);  // the CLI's console has no curve: nothing is drawn
     SystemClock clock;
 
     bool finished = false;

@@ -9,20 +9,6 @@ namespace {
 
 constexpr int kTrafficColumnCount = 8;
 
-QString InterfaceName(TransportKind kind) {
-    switch (kind) {
-        case TransportKind::Rs232:
-            return QStringLiteral("RS232");
-        case TransportKind::Usb:
-            return QStringLiteral("USB");
-        case TransportKind::Ethernet:
-            return QStringLiteral("ethernet");
-        case TransportKind::EthernetUdp:
-            return QStringLiteral("ethernet_udp");
-    }
-    return QStringLiteral("?");
-}
-
 QString Milliseconds(uint32_t us) {
     return QString::number(us / 1000.0, 'f', 2) + QStringLiteral(" ms");
 }
@@ -37,6 +23,20 @@ QString CsvField(const QString& field) {
 }
 
 }  // namespace
+
+QString InterfaceName(TransportKind kind) {
+    switch (kind) {
+        case TransportKind::Rs232:
+            return QStringLiteral("RS232");
+        case TransportKind::Usb:
+            return QStringLiteral("USB");
+        case TransportKind::Ethernet:
+            return QStringLiteral("ethernet");
+        case TransportKind::EthernetUdp:
+            return QStringLiteral("ethernet_udp");
+    }
+    return QStringLiteral("?");
+}
 
 TrafficRow FormatTrafficRow(const ExchangeRecord& record, std::optional<StationModel> model) {
     TrafficRow row;

@@ -24,6 +24,9 @@ struct TrafficRow {
 };
 
 // Without a model only the verdict and the command's code of a reply are read.
+// The interface's name as the console's selector shows it.
+QString InterfaceName(TransportKind kind);
+
 TrafficRow FormatTrafficRow(const ExchangeRecord& record, std::optional<StationModel> model);
 
 // Column captions, in the order of the CSV and the table.
