@@ -60,7 +60,7 @@ class BusPoller {
         StationRules rules;     // followed through every reply, commands' replies too
         qint64 answered = 0;
         qint64 failed = 0;
-        int skipRounds = 0;  // rounds left before a silent station is polled again
+        int skipRounds = 0;                // rounds left before a silent station is polled again
         std::unique_ptr<RunFollower> run;  // 7640 only: its profile runs
     };
     struct Command {

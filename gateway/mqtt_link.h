@@ -18,9 +18,9 @@
 
 #include "gateway_config.h"
 #include "gateway_log.h"
-#include "tls_failure.h"
 #include "outbox.h"
 #include "publish_sink.h"
+#include "tls_failure.h"
 
 struct mosquitto;
 struct mosquitto_message;
