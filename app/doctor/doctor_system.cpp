@@ -27,6 +27,7 @@
 #include <sstream>
 #include <thread>
 
+#include "pty_fdinfo.h"
 #include "serial_lock.h"
 #include "udp_broadcast.h"
 #include "udp_socket_table.h"
@@ -168,13 +169,9 @@ std::vector<std::string> PtyServers(int index, const std::string& procRoot) {
             }
             const std::string info =
                 ReadFile(fs::path(procRoot) / pid / "fdinfo" / fd).value_or(std::string());
-            std::istringstream lines(info);
-            for (std::string line; std::getline(lines, line);) {
-                if (line.rfind("tty-index:", 0) == 0 &&
-                    std::stoi("0" + line.substr(line.find_first_not_of(" \t", 10))) == index &&
-                    std::find(servers.begin(), servers.end(), pid) == servers.end()) {
-                    servers.push_back(pid);
-                }
+            if (PtyIndexInFdinfo(info) == index &&
+                std::find(servers.begin(), servers.end(), pid) == servers.end()) {
+                servers.push_back(pid);
             }
             return false;
         });

@@ -16,10 +16,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "connection_doctor.h"
 #include "doctor_system.h"
+#include "pty_fdinfo.h"
 #include "waiting_child.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +242,26 @@ TEST_F(FakeProc, LockFilesAreJudgedByTheirProcessAndDevice) {
     EXPECT_FALSE(held.removedOnOpen);
     const std::string report = DoctorReportText({CheckSerialLocks(facts)});
     EXPECT_EQ(report.find("PROBLEM"), std::string::npos) << report;
+}
+
+TEST(DoctorSystem, PseudoTerminalOfAMasterComesFromItsFdinfo) {
+    struct Case {
+        const char* fdinfo;
+        std::optional<int> index;
+    };
+    const Case cases[] = {
+        {"pos:\t0\nflags:\t02100002\nmnt_id:\t28\nino:\t85\ntty-index:\t3\n", 3},
+        {"tty-index: 12", 12},
+        {"pos:\t0\nflags:\t02\n", std::nullopt},         // not a pseudo-terminal master
+        {"tty-index:\t\n", std::nullopt},                // no number
+        {"tty-index:\t99999999999999\n", std::nullopt},  // none that fits
+        {"tty-index:\t-1\n", std::nullopt},
+        {"tty-index:\t3x\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PtyIndexInFdinfo(c.fdinfo), c.index) << c.fdinfo;
+    }
 }
 
 UdpPortReading Reading(std::vector<UdpSocketFacts> sockets) {
