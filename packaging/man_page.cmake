@@ -1,10 +1,11 @@
 # Writes a program's man page from its --help text, gzip-compressed as Debian wants it.
 # Arguments: PROGRAM (the built program), NAME, SUMMARY (the one line of NAME), VERSION, OUT
 # (the .1.gz file).
-# The program runs without a display; its text is shown as written (no fill), every character
-# that roff would read as a request or an escape made literal.
+# The program runs without a display (and, in a sanitizer build, without the leak check, which
+# is the tests' business); its text is shown as written (no fill), every character that roff
+# would read as a request or an escape made literal.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
-                        --unset=QT_QPA_PLATFORM ${PROGRAM} --help
+                        --unset=QT_QPA_PLATFORM ASAN_OPTIONS=detect_leaks=0 ${PROGRAM} --help
                 RESULT_VARIABLE result OUTPUT_VARIABLE help ERROR_VARIABLE errors)
 if(NOT result EQUAL 0 OR help STREQUAL "")
   message(FATAL_ERROR "${NAME} --help ended with ${result}: ${errors}")
