@@ -42,12 +42,16 @@ if printf '%s\n' "$contents" | grep -q 'zr_gateway.service$'; then
     fail=1
   fi
 fi
-for page in zr_tool zr_cli zr_sim zr_gateway; do
+# Each program has its man page (a build without the window has no zr_tool).
+programs=$(printf '%s\n' "$contents" | sed -n 's|.*\./usr/bin/\(zr_[a-z_]*\)$|\1|p')
+[ -n "$programs" ] || { echo "no programs in the package"; fail=1; }
+for page in $programs; do
   if ! printf '%s\n' "$contents" | grep -q "usr/share/man/man1/$page.1.gz$"; then
     echo "no man page for $page"
     fail=1
   fi
 done
+echo "programs with man pages:" $programs
 
 # Every tag is shown; errors fail the test.
 lintian --display-info --fail-on error "$deb" >"$work/lintian.log" 2>&1 || fail=1
