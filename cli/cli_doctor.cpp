@@ -10,7 +10,19 @@
 
 int RunCliDoctor(const CliOptions& options, QTextStream& out) {
     DoctorTarget target;
-    if (!options.port.isEmpty()) {
+    // The broadcast interface has no address to name: it is asked for by its name.
+    const bool broadcast = options.commands == QStringList{QStringLiteral("ethernet_udp")};
+    if (!options.commands.isEmpty() &&
+        (!broadcast || !options.port.isEmpty() || options.usb || !options.udpHost.isEmpty())) {
+        QTextStream err(stderr);
+        err << "zr_cli: --doctor takes --serial PATH, --usb, --udp HOST:PORT or ethernet_udp, "
+               "not \""
+            << options.commands.join(' ') << "\"\n";
+        return 2;
+    }
+    if (broadcast) {
+        target.kind = DoctorTarget::Kind::EthernetUdp;
+    } else if (!options.port.isEmpty()) {
         target.kind = DoctorTarget::Kind::Serial;
         target.serialPath = options.port.toStdString();
     } else if (options.usb) {

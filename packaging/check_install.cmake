@@ -1,7 +1,7 @@
 # Installs the build into a scratch DESTDIR and checks every file is where it belongs and none
 # lies outside the prefix; then installs it into a scratch prefix as an ordinary user.
-# Arguments: BUILD_DIR, SOURCE_DIR, DEST, PREFIX, BINDIR, DATADIR, UDEV_DIR, PROGRAMS, UNIT_DIR,
-# GATEWAY (1 when zr_gateway is built: its systemd unit and udev rule come along).
+# Arguments: BUILD_DIR, SOURCE_DIR, DEST, PREFIX, BINDIR, DATADIR, MANDIR, UDEV_DIR, PROGRAMS,
+# UNIT_DIR, GATEWAY (1 when zr_gateway is built: its systemd unit and udev rule come along).
 file(REMOVE_RECURSE "${DEST}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${DEST} ${CMAKE_COMMAND} --install
                         ${BUILD_DIR}
@@ -13,8 +13,10 @@ endif()
 set(root "${DEST}${PREFIX}")
 set(expected)
 foreach(program ${PROGRAMS})
-  list(APPEND expected "${root}/${BINDIR}/${program}")
+  list(APPEND expected "${root}/${BINDIR}/${program}" "${root}/${MANDIR}/man1/${program}.1.gz")
 endforeach()
+list(APPEND expected "${root}/${DATADIR}/doc/zr-tool/copyright"
+     "${root}/${DATADIR}/doc/zr-tool/changelog.gz")
 list(APPEND expected "${root}/${DATADIR}/applications/zr_tool.desktop")
 foreach(size 16 24 32 48 64 128 256)
   list(APPEND expected "${root}/${DATADIR}/icons/hicolor/${size}x${size}/apps/zr_tool.png")
@@ -82,13 +84,14 @@ message(STATUS "${count} files where they belong")
 file(REMOVE_RECURSE "${DEST}")
 
 # cmake --install --prefix into a folder of the user's own, as a user who may write nowhere else
-# (root runs it as nobody). The install writes its manifest into the build folder, so that one
-# file is made writable for the run.
+# (root runs it as nobody), so neither the build folder: the list of installed files, which
+# cmake --install writes there, goes into the prefix's doc folder instead.
 set(prefix "${DEST}-prefix")
 file(REMOVE_RECURSE "${prefix}")
 file(MAKE_DIRECTORY "${prefix}")
 set(manifest "${BUILD_DIR}/install_manifest.txt")
 set(as_user)
+set(restore_manifest OFF)
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(uid STREQUAL "0")
   find_program(SETPRIV setpriv)
@@ -106,23 +109,41 @@ if(uid STREQUAL "0")
   endif()
   file(CHMOD "${prefix}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_WRITE GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+endif()
+if(NOT as_user)
+  # The owner of the build folder: its list made read-only stands for a folder not writable.
   file(TOUCH "${manifest}")
-  file(CHMOD "${manifest}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ GROUP_WRITE WORLD_READ
-       WORLD_WRITE)
+  file(CHMOD "${manifest}" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  set(restore_manifest ON)
 endif()
 execute_process(COMMAND ${as_user} ${CMAKE_COMMAND} -E env --unset=DESTDIR ${CMAKE_COMMAND}
                         --install ${BUILD_DIR} --prefix ${prefix}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(restore_manifest)
+  file(CHMOD "${manifest}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install --prefix as an ordinary user failed (${result}):\n${output}")
 endif()
-file(STRINGS "${manifest}" installed)
+if(as_user OR restore_manifest)
+  set(listed "${prefix}/${DATADIR}/doc/zr-tool/install_manifest.txt")
+  if(NOT EXISTS "${listed}")
+    message(FATAL_ERROR "no list of installed files in ${listed}:\n${output}")
+  endif()
+  list(APPEND staged "${listed}")  # the one file more than the staged install, not in itself
+  set(unlisted 1)
+else()
+  set(listed "${manifest}")  # root could write the build folder
+  set(unlisted 0)
+endif()
+file(STRINGS "${listed}" installed)
 file(GLOB_RECURSE found LIST_DIRECTORIES false "${prefix}/*")
 list(LENGTH staged expectedCount)
 list(LENGTH installed installedCount)
 list(LENGTH found foundCount)
-if(NOT installedCount EQUAL expectedCount OR NOT foundCount EQUAL expectedCount)
-  message(FATAL_ERROR "the prefix install wrote ${installedCount} files (${foundCount} found "
+math(EXPR listedCount "${expectedCount} - ${unlisted}")
+if(NOT installedCount EQUAL listedCount OR NOT foundCount EQUAL expectedCount)
+  message(FATAL_ERROR "the prefix install listed ${installedCount} files (${foundCount} found "
                       "under the prefix), the staged one ${expectedCount}")
 endif()
 foreach(file ${installed})
@@ -134,6 +155,17 @@ endforeach()
 if(NOT EXISTS "${prefix}/${UDEV_DIR}/70-zr-tool-station.rules")
   message(FATAL_ERROR "the udev rule is not under the prefix: ${prefix}/${UDEV_DIR}")
 endif()
+if(GATEWAY)
+  # The unit names the gateway of the prefix given at install time, not of the one configured.
+  file(READ "${prefix}/${UNIT_DIR}/zr_gateway.service" unit)
+  set(line "ExecStart=${prefix}/${BINDIR}/zr_gateway --config /etc/zr_gateway/zr_gateway.conf")
+  string(FIND "${unit}" "\n${line}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the prefix install's systemd unit lacks the line ${line}:\n${unit}")
+  endif()
+endif()
 message(STATUS "installed as an ordinary user into ${prefix}, nothing outside it")
 file(REMOVE_RECURSE "${prefix}")
-file(REMOVE "${manifest}")
+if(restore_manifest)
+  file(REMOVE "${manifest}")
+endif()

@@ -17,6 +17,7 @@ packages=(
   libmosquitto-dev mosquitto libssl-dev openssl
   iproute2
   systemd
+  lintian
 )
 
 missing=()

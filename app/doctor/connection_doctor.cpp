@@ -57,6 +57,73 @@ std::string LockNameOf(std::string port) {
     return "LCK.." + port;
 }
 
+// A program holding something this interface needs: information unless the interface is meant.
+Level InUse(Relevance relevance) {
+    return relevance == Relevance::Meant ? Level::Problem : Level::Note;
+}
+
+std::string KillCommand(int pid, bool mine) {
+    return std::string(mine ? "" : "sudo ") + "kill " + std::to_string(pid);
+}
+
+std::string EndHolderCommand(const SerialPortFacts& port) {
+    if (port.holderPid > 0) {
+        return KillCommand(port.holderPid, port.holderMine);
+    }
+    return "sudo fuser -v " + port.path + " shows it, sudo fuser -k " + port.path + " ends it";
+}
+
+std::string LockOwnerText(const SerialLockFacts& lock) {
+    std::string who = "process " + std::to_string(lock.pid);
+    if (!lock.program.empty()) {
+        return lock.program + " (" + who + (lock.user.empty() ? "" : ", user " + lock.user) + ")";
+    }
+    return lock.user.empty() ? who : who + " (user " + lock.user + ")";
+}
+
+DoctorFinding LockFinding(const SerialLockFacts& lock, Relevance relevance) {
+    const std::string remove = std::string(lock.mine ? "" : "sudo ") + "rm " + lock.path;
+    const std::string file = "lock file " + lock.path;
+    using Owner = SerialLockFacts::Owner;
+    if (lock.thisProcess) {
+        return {Level::Ok, file + " is this console's own"};
+    }
+    switch (lock.owner) {
+        case Owner::Running:
+            return {InUse(relevance), file + " belongs to " + LockOwnerText(lock) +
+                                          ", which is still running: close that program first (" +
+                                          KillCommand(lock.pid, lock.mine) + ")"};
+        case Owner::Gone:
+        case Owner::Reused: {
+            const std::string left =
+                file + " was left by " + LockOwnerText(lock) +
+                (lock.owner == Owner::Gone
+                     ? ", which is no longer running"
+                     : ", which is no longer running (its process number now belongs to " +
+                           (lock.runningProgram.empty() ? std::string("another program")
+                                                        : lock.runningProgram) +
+                           ")");
+            if (lock.removedOnOpen) {
+                return {Level::Note, left + "; opening " + lock.port +
+                                         " removes it by itself (or now: " + remove + ")"};
+            }
+            if (!lock.portExists) {
+                return {Level::Note, left + "; " + lock.port +
+                                         " is not there now, so it holds nothing; remove it "
+                                         "before that device comes back: " +
+                                         remove};
+            }
+            return {Fault(relevance), left + "; remove it: " + remove};
+        }
+        case Owner::Unknown:
+            break;
+    }
+    return {relevance == Relevance::Meant ? Level::Problem : Level::Note,
+            file + (lock.user.empty() ? "" : " (user " + lock.user + ")") +
+                " names no process that can be checked; if no program uses the port, remove it: " +
+                remove};
+}
+
 const char* kRuleFile = "70-zr-tool-station.rules";
 
 std::string InstallRuleAdvice(const DoctorFacts& facts) {
@@ -76,11 +143,16 @@ std::string InstallRuleAdvice(const DoctorFacts& facts) {
 // What to do about a device file this user may not open.
 std::string PermissionAdvice(const SerialPortFacts& port, const DoctorFacts& facts) {
     if (port.group.empty() || port.group == "root") {
-        return "ask the administrator for read and write access to " + port.path;
+        return "ask the administrator for read and write access to " + port.path +
+               " (for this user until the device is plugged in again: sudo setfacl -m "
+               "u:$USER:rw " +
+               port.path + ")";
     }
     if (Contains(facts.sessionGroups, port.group)) {
         return "you are in the " + port.group + " group but the device file does not let the " +
-               "group read and write: ask the administrator to fix its permissions";
+               "group read and write: ask the administrator to fix its permissions (sudo chmod "
+               "g+rw " +
+               port.path + ")";
     }
     if (Contains(facts.accountGroups, port.group)) {
         return "you were added to the " + port.group + " group after you logged in: log out " +
@@ -116,6 +188,35 @@ std::string SubnetText(const InterfaceFacts& interface) {
 
 bool IsLoopback(const InterfaceFacts& interface) {
     return interface.address[0] == 127;
+}
+
+Ipv4 SubnetBroadcast(const InterfaceFacts& interface) {
+    const int length = std::clamp(interface.prefixLength, 0, 32);
+    const uint32_t hostBits = length == 0 ? ~uint32_t{0} : ~(~uint32_t{0} << (32 - length));
+    const uint32_t bits = Bits(interface.address) | hostBits;
+    return {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
+            static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
+}
+
+// "ethernet_udp" sends to the host's first three numbers and 255: the subnet's broadcast address
+// only on a /24 (or on the top part of a narrower one).
+DoctorFinding BroadcastFinding(const Ipv4& host, const DoctorFacts& facts) {
+    const Ipv4 sent = BroadcastAddressOf(host);
+    const std::string from = " (from " + Ipv4Text(host) + ")";
+    const auto interface =
+        std::find_if(facts.interfaces.begin(), facts.interfaces.end(),
+                     [&](const InterfaceFacts& candidate) { return candidate.address == host; });
+    if (interface == facts.interfaces.end() || SubnetBroadcast(*interface) == sent) {
+        return {Level::Ok, "broadcasts go to " + Ipv4Text(sent) + from};
+    }
+    return {Level::Note,
+            "the subnet of " + interface->name + " (" + SubnetText(*interface) +
+                ") has the broadcast address " + Ipv4Text(SubnetBroadcast(*interface)) +
+                ", but \"ethernet_udp\" sends to " + Ipv4Text(sent) + from +
+                ", which on this subnet is no broadcast address: stations take it only where "
+                "their own subnet is " +
+                Ipv4Text({host[0], host[1], host[2], 0}) +
+                "/24; reach the others over \"ethernet\", one address at a time"};
 }
 
 // Where a station on the network stands from here, and what to do when it is off every subnet.
@@ -165,16 +266,21 @@ DoctorSection CheckSerialPorts(const DoctorFacts& facts, const DoctorTarget& tar
         const Relevance own = PortRelevance(target, port.path);
         if (!port.exists) {
             section.findings.push_back(
-                {Fault(own), port.path + ": no such device; check the name (ls /dev/ttyUSB* "
-                                         "/dev/ttyACM* /dev/serial/by-id)"});
+                {Fault(own), port.path + ": no such device; plug in the adapter, or check the name "
+                                         "(ls /dev/ttyUSB* /dev/ttyACM* /dev/serial/by-id)"});
         } else if (!port.readable || !port.writable) {
             section.findings.push_back({Fault(own), port.path + ": you may not open it; " +
                                                         PermissionAdvice(port, facts)});
         } else if (port.heldBy == "this console") {
             section.findings.push_back({Level::Ok, port.path + ": held by this console"});
         } else if (!port.heldBy.empty()) {
-            section.findings.push_back({Fault(own), port.path + ": in use by " + port.heldBy +
-                                                        "; close that program first"});
+            // The program using it may be the one meant: a rival only for the port meant.
+            section.findings.push_back({InUse(own), port.path + ": in use by " + port.heldBy +
+                                                        "; close that program first (" +
+                                                        EndHolderCommand(port) + ")"});
+        } else if (!port.servedBy.empty()) {
+            section.findings.push_back({Level::Ok, port.path + ": a pseudo-terminal served by " +
+                                                       port.servedBy + "; you may open it"});
         } else if (port.holderUnchecked) {
             section.findings.push_back(
                 {Level::Note, port.path +
@@ -201,10 +307,7 @@ DoctorSection CheckSerialLocks(const DoctorFacts& facts, const DoctorTarget& tar
             !target.serialPath.empty() && BaseName(lock.path) != LockNameOf(target.serialPath)
                 ? Relevance::Other
                 : RelevanceFor(target, {Kind::Serial});
-        // A running owner has the port in use: information, except for the port meant.
-        const Level level =
-            lock.stale || relevance == Relevance::Meant ? Fault(relevance) : Level::Note;
-        section.findings.push_back({level, lock.description});
+        section.findings.push_back(LockFinding(lock, relevance));
     }
     return section;
 }
@@ -232,7 +335,8 @@ DoctorSection CheckUsbStation(const DoctorFacts& facts, const DoctorTarget& targ
                 {Fault(relevance),
                  device.path + ": station " + ids +
                      " but you may not open it although the udev rule is installed: unplug the "
-                     "station and plug it in again; the rule grants access to the user logged "
+                     "station and plug it in again (or: sudo udevadm trigger "
+                     "--subsystem-match=hidraw); the rule grants access to the user logged "
                      "in at this computer's screen, not to a remote login"});
         }
     }
@@ -272,12 +376,16 @@ DoctorSection CheckUdpPort(const DoctorFacts& facts, const DoctorTarget& target)
         return section;
     }
     std::vector<std::string> others;
+    std::vector<std::string> ends;
     bool mine = false;
     for (const UdpSocketFacts& socket : facts.udpPortSockets) {
         if (socket.thisProcess) {
             mine = true;
         } else if (!socket.process.empty()) {
             others.push_back(socket.process);
+            if (socket.pid > 0) {
+                ends.push_back(KillCommand(socket.pid, socket.mine));
+            }
         } else {
             others.push_back("a program of user " + socket.user +
                              " (could not check which: its open files cannot be looked into)");
@@ -288,11 +396,22 @@ DoctorSection CheckUdpPort(const DoctorFacts& facts, const DoctorTarget& target)
         for (const std::string& other : others) {
             holders += (holders.empty() ? "" : ", ") + other;
         }
+        std::string end;
+        for (const std::string& command : ends) {
+            end += (end.empty() ? "" : "; ") + command;
+        }
+        const uint16_t another = facts.udpPort == 65535 ? 7501 : facts.udpPort + 1;
         section.findings.push_back(
-            {Fault(relevance), "port " + port + " is taken by " + holders +
-                                   ": the ethernet link awaits the station's replies on it; "
-                                   "close that program (" +
-                                   see + ")"});
+            {InUse(relevance),
+             "port " + port +
+                 (facts.udpPortUnsteady ? " was taken and free in turn while looking (a program "
+                                          "binds it now and then), by "
+                                        : " is taken by ") +
+                 holders +
+                 ": the ethernet link awaits the station's replies on it; close that program (" +
+                 (end.empty() ? see : end + "; " + see) +
+                 "), or let zr_cli await them on another port: --local-port " +
+                 std::to_string(another)});
     } else if (mine) {
         section.findings.push_back(
             {Level::Ok, "port " + port + " is held by this console (its ethernet exchange)"});
@@ -316,15 +435,29 @@ DoctorSection CheckNetwork(const DoctorFacts& facts, const DoctorTarget& target)
     }
     const std::optional<Ipv4> host = PickHostAddress(facts.nameAddresses, addresses);
     if (!host) {
-        section.findings.push_back(
-            {Missing(relevance),
-             "this computer has no IPv4 address apart from loopback: connect it to the "
-             "station's network to use the ethernet link and broadcasts"});
+        const bool stationHere =
+            target.kind == Kind::Ethernet &&
+            std::any_of(facts.interfaces.begin(), facts.interfaces.end(),
+                        [&](const InterfaceFacts& interface) {
+                            return IsLoopback(interface) && OnSubnet(target.station, interface);
+                        });
+        if (stationHere) {
+            section.findings.push_back(
+                {Level::Note,
+                 "this computer has no IPv4 address apart from loopback: the "
+                 "ethernet link reaches stations on this computer only (a simulated "
+                 "one), and broadcasts go nowhere"});
+        } else {
+            section.findings.push_back(
+                {Missing(relevance),
+                 "this computer has no IPv4 address apart from loopback: connect it to the "
+                 "station's network to use the ethernet link and broadcasts, and give it a free "
+                 "address there (for example: sudo ip addr add <free address>/24 dev "
+                 "<interface>; ip link lists the interfaces)"});
+        }
         return section;
     }
-    section.findings.push_back({Level::Ok, "broadcasts go to " +
-                                               Ipv4Text(BroadcastAddressOf(*host)) + " (from " +
-                                               Ipv4Text(*host) + ")"});
+    section.findings.push_back(BroadcastFinding(*host, facts));
     return section;
 }
 

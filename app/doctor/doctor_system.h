@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,22 @@ struct DoctorPlaces {
 // The serial port meant is looked at even when the system does not list it (a pseudo-terminal).
 DoctorFacts GatherDoctorFacts(const DoctorTarget& target, uint16_t udpPort,
                               const DoctorPlaces& places = {});
+
+// A look at who holds the UDP port.
+struct UdpPortReading {
+    std::vector<UdpSocketFacts> sockets;
+    bool tableRead = false;  // a table of the kernel could be read
+    bool unsteady = false;   // no two readings in a row agreed; sockets holds all that were seen
+};
+
+// A program that binds the port for each exchange makes it taken and free in turn: reads until
+// two readings in a row name the same holders and takes that answer, at most READINGS times
+// (PAUSE between the later ones).
+UdpPortReading StableUdpPortReading(const std::function<UdpPortReading()>& read, int readings,
+                                    const std::function<void()>& pause = {});
+
+// The stable reading of the port on this machine.
+UdpPortReading LookAtUdpPort(uint16_t port, const std::string& procRoot);
 
 // The sockets bound to the UDP port, with the process that holds each where it can be seen.
 // tableRead is false when neither table could be read.

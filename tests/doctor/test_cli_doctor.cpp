@@ -4,10 +4,13 @@
 #include <QHostAddress>
 #include <QUdpSocket>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "cli_run.h"
 #include "free_udp_port.h"
+#include "waiting_child.h"
 
 namespace {
 
@@ -58,6 +61,42 @@ TEST(CliDoctor, NamesTheProgramHoldingTheLocalPortAndTheStationsSubnet) {
     const CliRun free = Doctor({"--udp", "127.0.0.1:7500", "--local-port", QString::number(port)});
     EXPECT_TRUE(free.out.contains(QStringLiteral("  ok: port %1 is free").arg(port)))
         << free.out.toStdString();
+}
+
+// A simulated station on a pseudo-terminal: its program keeps both sides open and is the port's
+// server; the doctor must not tell the user to close it.
+TEST(CliDoctor, PseudoTerminalOfASimulatedStationIsFineToOpen) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const QString slave = QString::fromLocal8Bit(ptsname(master));
+    WaitingChild station([&] { (void)!open(ptsname(master), O_RDWR | O_NOCTTY); });
+    close(master);
+
+    const CliRun run = Doctor({"--serial", slave});
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("  ok: %1: a pseudo-terminal served by %2 (process %3")
+                             .arg(slave, "test_cli_doctor")
+                             .arg(station.Pid())))
+        << run.out.toStdString();
+    for (const QString& line : run.out.split('\n')) {
+        if (line.contains(slave)) {
+            EXPECT_FALSE(line.contains("close that program")) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString();
+}
+
+TEST(CliDoctor, IsAskedAboutBroadcastsByName) {
+    const CliRun run = Doctor({"ethernet_udp"});
+    EXPECT_TRUE(run.out.startsWith("Checked for: ethernet_udp broadcasts"))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\nNetwork\n")) << run.out.toStdString();
+
+    const CliRun wrong = Doctor({"ethernet"});
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains("--doctor takes")) << wrong.err.toStdString();
 }
 
 }  // namespace

@@ -80,9 +80,14 @@ TEST(ConnectionCheck, FailedSerialOpenNamesTheStaleLockFile) {
     EXPECT_TRUE(line.endsWith(QStringLiteral("which is no longer running; remove it: rm ") + lock))
         << line.toStdString();
 
-    // The check lists it as well, as a problem of the port meant.
+    // The check lists it as well: a note, since the lock is this user's and opening the port
+    // removes it by itself; the problem is the device that is not there.
     const QString report = CheckButton(rig)->ReportText();
-    EXPECT_TRUE(report.contains(QStringLiteral("  PROBLEM: lock file %1 was left by").arg(lock)))
+    EXPECT_TRUE(report.contains(QStringLiteral("  note: lock file %1 was left by").arg(lock)))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("opening /dev/ttyZRNOPE0 removes it by itself")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("  PROBLEM: /dev/ttyZRNOPE0: no such device")))
         << report.toStdString();
 }
 

@@ -78,6 +78,46 @@ DoctorTarget Serial(const char* path) {
     return target;
 }
 
+// A lock file of /dev/ttyUSB0 left by zr_gateway of user zrgw, process 4242.
+SerialLockFacts Lock(SerialLockFacts::Owner owner) {
+    SerialLockFacts lock;
+    lock.path = "/run/lock/LCK..ttyUSB0";
+    lock.port = "/dev/ttyUSB0";
+    lock.pid = 4242;
+    lock.program = "zr_gateway";
+    lock.user = "zrgw";
+    lock.owner = owner;
+    return lock;
+}
+
+SerialLockFacts MyLock(SerialLockFacts::Owner owner) {
+    SerialLockFacts lock = Lock(owner);
+    lock.program = "zr_tool";
+    lock.user = "ann";
+    lock.mine = true;
+    lock.removedOnOpen = owner != SerialLockFacts::Owner::Running;
+    return lock;
+}
+
+// The port held by a program: minicom of this user, process 4242.
+void HeldByMinicom(DoctorFacts& f) {
+    f.serialPorts[0].heldBy = "minicom (process 4242, user ann)";
+    f.serialPorts[0].holderPid = 4242;
+    f.serialPorts[0].holderMine = true;
+}
+
+// A problem comes with what mends it: a command to run, or the cable to plug in.
+bool NamesAMend(const std::string& text) {
+    for (const char* mend : {"kill ", "fuser -k ", "rm /", "--local-port ", "sudo cp ",
+                             "sudo ip addr add ", "usermod -aG ", "log out and in again",
+                             "setfacl ", "chmod ", "udevadm trigger", "plug in", "plug it in"}) {
+        if (text.find(mend) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
     const Situation situations[] = {
         {"no ports, no interface named", [](DoctorFacts& f) { f.serialPorts.clear(); },
@@ -105,16 +145,23 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
              f.serialPorts[0].group = "root";
          },
          &CheckSerialPorts, Level::Problem, "ask the administrator for read and write access"},
-        {"port in use", [](DoctorFacts& f) { f.serialPorts[0].heldBy = "minicom (process 4242)"; },
-         &CheckSerialPorts, Level::Problem,
-         "/dev/ttyUSB0: in use by minicom (process 4242); close that program first"},
-        {"port held by another user's program, seen by its lock file",
+        {"port meant in use", &HeldByMinicom, &CheckSerialPorts, Level::Problem,
+         "/dev/ttyUSB0: in use by minicom (process 4242, user ann); close that program first "
+         "(kill 4242)",
+         Serial("/dev/ttyUSB0")},
+        {"port meant held by another user's program, seen by its lock file",
          [](DoctorFacts& f) {
              f.serialPorts[0].heldBy =
                  "zr_gateway (process 4242, user zrgw, by its lock file /run/lock/LCK..ttyUSB0)";
+             f.serialPorts[0].holderPid = 4242;
          },
          &CheckSerialPorts, Level::Problem,
-         "/dev/ttyUSB0: in use by zr_gateway (process 4242, user zrgw, by its lock file"},
+         "/dev/ttyUSB0: in use by zr_gateway (process 4242, user zrgw, by its lock file "
+         "/run/lock/LCK..ttyUSB0); close that program first (sudo kill 4242)",
+         Serial("/dev/ttyUSB0")},
+        {"port meant held by a program that cannot be named",
+         [](DoctorFacts& f) { f.serialPorts[0].heldBy = "a program"; }, &CheckSerialPorts,
+         Level::Problem, "sudo fuser -k /dev/ttyUSB0 ends it", Serial("/dev/ttyUSB0")},
         {"port whose holder could not be looked for",
          [](DoctorFacts& f) { f.serialPorts[0].holderUnchecked = true; },
          &CheckSerialPorts,
@@ -130,24 +177,36 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
              f.serialPorts.push_back({"/dev/ttyUSB7", false, false, "", "", false, false});
          },
          &CheckSerialPorts, Level::Problem, "/dev/ttyUSB7: no such device", Serial("/dev/ttyUSB7")},
-        {"stale lock file of the port meant",
-         [](DoctorFacts& f) {
-             f.serialLocks = {{"/run/lock/LCK..ttyUSB0",
-                               "lock file /run/lock/LCK..ttyUSB0 was left by zr_gateway (process "
-                               "4242, user zrgw), which is no longer running; remove it: sudo rm "
-                               "/run/lock/LCK..ttyUSB0",
-                               true}};
-         },
-         &CheckSerialLocks, Level::Problem, "which is no longer running; remove it: sudo rm",
+        {"another user's stale lock file of the port meant",
+         [](DoctorFacts& f) { f.serialLocks = {Lock(SerialLockFacts::Owner::Gone)}; },
+         &CheckSerialLocks, Level::Problem,
+         "lock file /run/lock/LCK..ttyUSB0 was left by zr_gateway (process 4242, user zrgw), "
+         "which is no longer running; remove it: sudo rm /run/lock/LCK..ttyUSB0",
+         Serial("/dev/ttyUSB0")},
+        {"another user's stale lock file, no interface named",
+         [](DoctorFacts& f) { f.serialLocks = {Lock(SerialLockFacts::Owner::Gone)}; },
+         &CheckSerialLocks, Level::Problem, "remove it: sudo rm /run/lock/LCK..ttyUSB0"},
+        {"lock file of a running program on the port meant",
+         [](DoctorFacts& f) { f.serialLocks = {Lock(SerialLockFacts::Owner::Running)}; },
+         &CheckSerialLocks, Level::Problem,
+         "belongs to zr_gateway (process 4242, user zrgw), which is still running: close that "
+         "program first (sudo kill 4242)",
          Serial("/dev/ttyUSB0")},
         {"lock file of a running program on another port",
          [](DoctorFacts& f) {
-             f.serialLocks = {{"/run/lock/LCK..ttyS0",
-                               "lock file /run/lock/LCK..ttyS0 belongs to minicom (process 77), "
-                               "which is still running: close that program first",
-                               false}};
+             f.serialLocks = {Lock(SerialLockFacts::Owner::Running)};
+             f.serialLocks[0].path = "/run/lock/LCK..ttyS0";
+             f.serialLocks[0].port = "/dev/ttyS0";
          },
-         &CheckSerialLocks, Level::Note, "belongs to minicom (process 77)", Serial("/dev/ttyUSB0")},
+         &CheckSerialLocks, Level::Note, "belongs to zr_gateway (process 4242, user zrgw)",
+         Serial("/dev/ttyUSB0")},
+        {"a lock file of this console",
+         [](DoctorFacts& f) {
+             f.serialLocks = {MyLock(SerialLockFacts::Owner::Running)};
+             f.serialLocks[0].thisProcess = true;
+         },
+         &CheckSerialLocks, Level::Ok, "lock file /run/lock/LCK..ttyUSB0 is this console's own",
+         Serial("/dev/ttyUSB0")},
         {"no lock files", [](DoctorFacts&) {}, &CheckSerialLocks, Level::Ok,
          "no lock file holds a serial port"},
         {"station on USB without the rule, from a source checkout",
@@ -179,16 +238,20 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
          Level::Note, "70-zr-tool-station.rules is not installed"},
         {"port 7500 taken by a program that can be seen",
          [](DoctorFacts& f) {
-             f.udpPortSockets = {{"bob", "zr_gateway (process 4242, user bob)", false}};
+             f.udpPortSockets = {{"bob", "zr_gateway (process 4242, user bob)", false, 4242}};
          },
          &CheckUdpPort, Level::Problem,
-         "port 7500 is taken by zr_gateway (process 4242, user bob): the ethernet link awaits"},
+         "port 7500 is taken by zr_gateway (process 4242, user bob): the ethernet link awaits "
+         "the station's replies on it; close that program (sudo kill 4242; see: sudo ss -ulpn "
+         "'sport = :7500'), or let zr_cli await them on another port: --local-port 7501",
+         Ethernet({192, 168, 2, 11})},
         {"port 7500 taken by a program that cannot be seen",
          [](DoctorFacts& f) {
              f.udpPortSockets = {{"bob", "", false}};
          },
          &CheckUdpPort, Level::Problem,
-         "port 7500 is taken by a program of user bob (could not check which"},
+         "port 7500 is taken by a program of user bob (could not check which",
+         Ethernet({192, 168, 2, 11})},
         {"port 7500 held by this console",
          [](DoctorFacts& f) {
              f.udpPortSockets = {{"ann", "zr_tool (process 12, user ann)", true}};
@@ -210,8 +273,17 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
          [](DoctorFacts& f) {
              f.interfaces = {{"lo", {127, 0, 0, 1}, 8}};
          },
-         &CheckNetwork, Level::Problem, "no IPv4 address apart from loopback",
+         &CheckNetwork, Level::Problem,
+         "no IPv4 address apart from loopback: connect it to the station's network to use the "
+         "ethernet link and broadcasts, and give it a free address there (for example: sudo ip "
+         "addr add <free address>/24 dev <interface>",
          Ethernet({192, 168, 2, 11})},
+        {"only loopback, broadcasts meant",
+         [](DoctorFacts& f) {
+             f.interfaces = {{"lo", {127, 0, 0, 1}, 8}};
+         },
+         &CheckNetwork, Level::Problem, "sudo ip addr add <free address>/24 dev <interface>",
+         Kind(DoctorTarget::Kind::EthernetUdp)},
         {"host name resolves to the network address",
          [](DoctorFacts& f) {
              f.nameAddresses = {{10, 0, 0, 7}};
@@ -247,6 +319,11 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
             }
         }
         EXPECT_TRUE(found) << DoctorReportText({section});
+        for (const DoctorFinding& finding : section.findings) {
+            if (finding.level == Level::Problem) {
+                EXPECT_TRUE(NamesAMend(finding.text)) << finding.text;
+            }
+        }
         if (situation.level != Level::Problem) {
             EXPECT_FALSE(HasProblem(section)) << DoctorReportText({section});
         }
@@ -260,9 +337,155 @@ TEST(ConnectionDoctor, SaysWhatToDoInEachSituation) {
 TEST(ConnectionDoctor, ReportMarksProblems) {
     DoctorFacts facts = HealthyMachine();
     facts.udpPortSockets = {{"bob", "", false}};
-    const std::string report = DoctorReportText({CheckUdpPort(facts)});
+    const std::string report = DoctorReportText({CheckUdpPort(facts, Ethernet({10, 0, 0, 9}))});
     EXPECT_EQ(report.rfind("UDP port\n  PROBLEM: port 7500 is taken", 0), 0u) << report;
 }
+
+// Working setups the doctor once called broken: each finding of the case is "ok" or "note", and
+// the report has no problem at all (zr_cli --doctor ends 0).
+struct WorkingSetup {
+    const char* name;
+    std::function<void(DoctorFacts&)> change;
+    DoctorTarget target;
+    Level level;
+    const char* finding;           // part of the finding that must be there
+    const char* absent = nullptr;  // text the report must not have
+};
+
+void PrintTo(const WorkingSetup& setup, std::ostream* os) {
+    *os << setup.name;
+}
+
+class ConnectionDoctorWorkingSetup : public ::testing::TestWithParam<WorkingSetup> {};
+
+TEST_P(ConnectionDoctorWorkingSetup, RaisesNoFalseAlarm) {
+    DoctorFacts facts = HealthyMachine();
+    GetParam().change(facts);
+    const std::vector<DoctorSection> sections = RunDoctor(facts, GetParam().target);
+    const std::string report = DoctorReportText(sections);
+    EXPECT_FALSE(DoctorFoundProblem(sections)) << report;
+    const char* mark = GetParam().level == Level::Ok ? "  ok: " : "  note: ";
+    bool found = false;
+    for (const DoctorSection& section : sections) {
+        for (const DoctorFinding& finding : section.findings) {
+            if (finding.text.find(GetParam().finding) != std::string::npos) {
+                found = true;
+                EXPECT_EQ(finding.level, GetParam().level) << finding.text;
+            }
+        }
+    }
+    EXPECT_TRUE(found) << report;
+    EXPECT_NE(report.find(mark), std::string::npos) << report;
+    if (GetParam().absent != nullptr) {
+        EXPECT_EQ(report.find(GetParam().absent), std::string::npos) << report;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FalseAlarms, ConnectionDoctorWorkingSetup,
+    ::testing::Values(
+        WorkingSetup{"stale lock file of the user, which opening removes",
+                     [](DoctorFacts& f) { f.serialLocks = {MyLock(SerialLockFacts::Owner::Gone)}; },
+                     Serial("/dev/ttyUSB0"), Level::Note,
+                     "lock file /run/lock/LCK..ttyUSB0 was left by zr_tool (process 4242, user "
+                     "ann), which is no longer running; opening /dev/ttyUSB0 removes it by itself "
+                     "(or now: rm /run/lock/LCK..ttyUSB0)"},
+        WorkingSetup{"lock whose process number now runs another program",
+                     [](DoctorFacts& f) {
+                         f.serialLocks = {MyLock(SerialLockFacts::Owner::Reused)};
+                         f.serialLocks[0].runningProgram = "bash";
+                     },
+                     Serial("/dev/ttyUSB0"), Level::Note,
+                     "its process number now belongs to bash); opening /dev/ttyUSB0 removes it",
+                     "still running"},
+        WorkingSetup{"another user's stale lock of a device that is gone",
+                     [](DoctorFacts& f) {
+                         f.serialLocks = {Lock(SerialLockFacts::Owner::Gone)};
+                         f.serialLocks[0].path = "/run/lock/LCK..ttyUSB3";
+                         f.serialLocks[0].port = "/dev/ttyUSB3";
+                         f.serialLocks[0].portExists = false;
+                     },
+                     {},
+                     Level::Note,
+                     "/dev/ttyUSB3 is not there now, so it holds nothing; remove it before that "
+                     "device comes back: sudo rm /run/lock/LCK..ttyUSB3"},
+        WorkingSetup{"simulated station on a pseudo-terminal",
+                     [](DoctorFacts& f) {
+                         f.serialPorts.push_back({"/dev/pts/3", true, true, "tty", ""});
+                         f.serialPorts.back().servedBy = "python3 (process 900, user ann)";
+                     },
+                     Serial("/dev/pts/3"), Level::Ok,
+                     "/dev/pts/3: a pseudo-terminal served by python3 (process 900, user ann); "
+                     "you may open it",
+                     "close that program"},
+        WorkingSetup{"a serial port in use, no interface named",
+                     &HeldByMinicom,
+                     {},
+                     Level::Note,
+                     "/dev/ttyUSB0: in use by minicom (process 4242, user ann); close that "
+                     "program first (kill 4242)"},
+        WorkingSetup{
+            "a running program's lock file, no interface named",
+            [](DoctorFacts& f) { f.serialLocks = {Lock(SerialLockFacts::Owner::Running)}; },
+            {},
+            Level::Note,
+            "which is still running: close that program first"},
+        WorkingSetup{"only loopback, no interface named",
+                     [](DoctorFacts& f) {
+                         f.interfaces = {{"lo", {127, 0, 0, 1}, 8}};
+                     },
+                     {},
+                     Level::Note,
+                     "no IPv4 address apart from loopback"},
+        WorkingSetup{"only loopback, the ethernet link to a station on loopback",
+                     [](DoctorFacts& f) {
+                         f.interfaces = {{"lo", {127, 0, 0, 1}, 8}};
+                     },
+                     Ethernet({127, 0, 0, 1}), Level::Note,
+                     "the ethernet link reaches stations on this computer only"},
+        WorkingSetup{
+            "UDP port used now and then, no interface named",
+            [](DoctorFacts& f) {
+                f.udpPortSockets = {{"ann", "zr_tool (process 77, user ann)", false, 77, true}};
+                f.udpPortUnsteady = true;
+            },
+            {},
+            Level::Note,
+            "port 7500 was taken and free in turn while looking (a program binds it now "
+            "and then), by zr_tool (process 77, user ann)"},
+        WorkingSetup{
+            "UDP port taken, no interface named",
+            [](DoctorFacts& f) {
+                f.udpPortSockets = {{"ann", "zr_tool (process 77, user ann)", false, 77, true}};
+            },
+            {},
+            Level::Note,
+            "close that program (kill 77; see"},
+        WorkingSetup{"a /16 subnet",
+                     [](DoctorFacts& f) {
+                         f.interfaces[1] = {"enp3s0", {10, 4, 0, 2}, 16};
+                     },
+                     {},
+                     Level::Note,
+                     "the subnet of enp3s0 (10.4.0.2/16) has the broadcast address 10.4.255.255, "
+                     "but \"ethernet_udp\" sends to 10.4.0.255 (from 10.4.0.2)",
+                     "broadcasts go to"},
+        WorkingSetup{"a /16 subnet, broadcasts meant",
+                     [](DoctorFacts& f) {
+                         f.interfaces[1] = {"enp3s0", {172, 16, 9, 1}, 16};
+                     },
+                     Kind(DoctorTarget::Kind::EthernetUdp), Level::Note,
+                     "has the broadcast address 172.16.255.255"},
+        WorkingSetup{"a /24 subnet, broadcasts meant", [](DoctorFacts&) {},
+                     Kind(DoctorTarget::Kind::EthernetUdp), Level::Ok,
+                     "broadcasts go to 192.168.2.255 (from 192.168.2.5)"}),
+    [](const ::testing::TestParamInfo<WorkingSetup>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.name)) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 // A bench with one working interface and nothing else: the interface meant decides, the others
 // are information; with none named, what is missing is no problem but a fault still is.

@@ -5,14 +5,24 @@
 #include <QCoreApplication>
 #include <QUdpSocket>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
+#include "connection_doctor.h"
 #include "doctor_system.h"
+#include "pty_fdinfo.h"
+#include "waiting_child.h"
 
 namespace fs = std::filesystem;
 
@@ -144,6 +154,161 @@ TEST(DoctorSystem, PortHeldByThisProcessIsSeenInTheKernelsTable) {
     ASSERT_EQ(facts.udpPortSockets.size(), 1u);
     EXPECT_TRUE(facts.udpPortSockets[0].thisProcess);
     EXPECT_EQ(facts.udpPortSockets[0].user, Me());
+}
+
+std::string ProcessText(pid_t pid) {
+    return "(process " + std::to_string(pid) + ", user " + Me() + ")";
+}
+
+// A simulated station serves a pseudo-terminal from its master side and keeps the slave open:
+// it is the port's server, not a program to close; another program opening the slave is.
+TEST(DoctorSystem, ProgramServingAPseudoTerminalIsItsServerNotItsHolder) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    WaitingChild server([&] { (void)!open(slave.c_str(), O_RDWR | O_NOCTTY); });
+    close(master);  // the server alone holds the master side now
+
+    DoctorTarget target;
+    target.kind = DoctorTarget::Kind::Serial;
+    target.serialPath = slave;
+    const auto portFacts = [&] {
+        const DoctorFacts facts = GatherDoctorFacts(target, 0);
+        for (const SerialPortFacts& port : facts.serialPorts) {
+            if (port.path == slave) {
+                return port;
+            }
+        }
+        return SerialPortFacts{};
+    };
+    SerialPortFacts port = portFacts();
+    EXPECT_EQ(port.path, slave);
+    EXPECT_NE(port.servedBy.find(ProcessText(server.Pid())), std::string::npos) << port.servedBy;
+    EXPECT_EQ(port.heldBy, "");
+
+    WaitingChild rival([&] { (void)!open(slave.c_str(), O_RDWR | O_NOCTTY); });
+    port = portFacts();
+    EXPECT_NE(port.heldBy.find(ProcessText(rival.Pid())), std::string::npos) << port.heldBy;
+    EXPECT_EQ(port.holderPid, rival.Pid());
+    EXPECT_TRUE(port.holderMine);
+}
+
+// Lock files as QSerialPort leaves them ("PID\nPROGRAM\nHOST\n") in a folder this user may
+// write: a gone process's and one whose number another program now has are taken over on open.
+TEST_F(FakeProc, LockFilesAreJudgedByTheirProcessAndDevice) {
+    const fs::path folder = root / "lock";
+    fs::create_directories(folder);
+    pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    waitpid(gone, nullptr, 0);
+    WaitingChild running([] {});
+    const auto lockFile = [&](const std::string& name, pid_t pid, const std::string& program) {
+        std::ofstream(folder / name) << pid << "\n" << program << "\nhost\n";
+    };
+    lockFile("LCK..ttyZRGONE9", gone, "zr_tool");
+    lockFile("LCK..null", getpid(), "zr_tool");  // this process is test_doctor_system
+    lockFile("LCK..zero", running.Pid(), "test_doctor_system");
+
+    DoctorPlaces places;
+    places.lockFolders = {QString::fromStdString(folder.string())};
+    const DoctorFacts facts = GatherDoctorFacts({}, 0, places);
+    std::map<std::string, SerialLockFacts> locks;
+    for (const SerialLockFacts& lock : facts.serialLocks) {
+        locks[fs::path(lock.path).filename().string()] = lock;
+    }
+    ASSERT_EQ(locks.size(), 3u);
+    using Owner = SerialLockFacts::Owner;
+
+    const SerialLockFacts& left = locks["LCK..ttyZRGONE9"];
+    EXPECT_EQ(left.owner, Owner::Gone);
+    EXPECT_EQ(left.port, "/dev/ttyZRGONE9");
+    EXPECT_FALSE(left.portExists);
+    EXPECT_TRUE(left.mine);
+    EXPECT_TRUE(left.removedOnOpen);
+
+    const SerialLockFacts& reused = locks["LCK..null"];
+    EXPECT_EQ(reused.owner, Owner::Reused);
+    EXPECT_EQ(reused.runningProgram, "test_doctor_system");
+    EXPECT_TRUE(reused.portExists);
+    EXPECT_TRUE(reused.removedOnOpen);
+
+    const SerialLockFacts& held = locks["LCK..zero"];
+    EXPECT_EQ(held.owner, Owner::Running);
+    EXPECT_EQ(held.port, "/dev/zero");
+    EXPECT_FALSE(held.removedOnOpen);
+    const std::string report = DoctorReportText({CheckSerialLocks(facts)});
+    EXPECT_EQ(report.find("PROBLEM"), std::string::npos) << report;
+}
+
+TEST(DoctorSystem, PseudoTerminalOfAMasterComesFromItsFdinfo) {
+    struct Case {
+        const char* fdinfo;
+        std::optional<int> index;
+    };
+    const Case cases[] = {
+        {"pos:\t0\nflags:\t02100002\nmnt_id:\t28\nino:\t85\ntty-index:\t3\n", 3},
+        {"tty-index: 12", 12},
+        {"pos:\t0\nflags:\t02\n", std::nullopt},         // not a pseudo-terminal master
+        {"tty-index:\t\n", std::nullopt},                // no number
+        {"tty-index:\t99999999999999\n", std::nullopt},  // none that fits
+        {"tty-index:\t-1\n", std::nullopt},
+        {"tty-index:\t3x\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PtyIndexInFdinfo(c.fdinfo), c.index) << c.fdinfo;
+    }
+}
+
+UdpPortReading Reading(std::vector<UdpSocketFacts> sockets) {
+    UdpPortReading reading;
+    reading.tableRead = true;
+    reading.sockets = std::move(sockets);
+    return reading;
+}
+
+// A console binding the port for each exchange: the answer is the one two readings in a row
+// agree on; when none do, every holder seen is named and the port called unsteady.
+TEST(DoctorSystem, UdpPortVerdictIsTheStableOne) {
+    const UdpSocketFacts console{"ann", "zr_tool (process 77, user ann)", false, 77, true};
+    struct Case {
+        const char* name;
+        std::vector<UdpPortReading> readings;
+        size_t sockets;
+        bool unsteady;
+        int reads;
+    };
+    const Case cases[] = {
+        {"free twice", {Reading({}), Reading({})}, 0, false, 2},
+        {"taken twice", {Reading({console}), Reading({console})}, 1, false, 2},
+        {"taken, then free twice", {Reading({console}), Reading({}), Reading({})}, 0, false, 3},
+        {"free, then taken twice",
+         {Reading({}), Reading({console}), Reading({console})},
+         1,
+         false,
+         3},
+        {"never two alike",
+         {Reading({}), Reading({console}), Reading({}), Reading({console})},
+         1,
+         true,
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        int pauses = 0;
+        const UdpPortReading result = StableUdpPortReading(
+            [&] { return c.readings[static_cast<size_t>(reads++) % c.readings.size()]; },
+            static_cast<int>(c.readings.size()), [&] { ++pauses; });
+        EXPECT_EQ(result.sockets.size(), c.sockets);
+        EXPECT_EQ(result.unsteady, c.unsteady);
+        EXPECT_EQ(reads, c.reads);
+        EXPECT_EQ(pauses, std::max(0, c.reads - 2));
+    }
 }
 
 }  // namespace
