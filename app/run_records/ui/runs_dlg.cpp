@@ -46,21 +46,21 @@ QString FiguresText(const StoredRun& run) {
                  .arg(Started(r), RunEndText(r.end));
     if (v.maxDeviation) {
         lines << QStringLiteral("Largest deviation %1 %2 at %3 s")
-                     .arg(QString::asprintf("%+.1f", *v.maxDeviation), unit)
-                     .arg(v.maxDeviationAt);
+                     .arg(QString::asprintf("%+.1f", *v.maxDeviation), unit,
+                          RunSecondsText(v.maxDeviationAt));
     }
     lines << QStringLiteral("Outside +-%1 %2: %3 s")
                  .arg(r.judging.tolerance)
-                 .arg(unit)
-                 .arg(v.outsideSeconds);
+                 .arg(unit, RunSecondsText(v.outsideSeconds));
     if (v.peak) {
-        lines << QStringLiteral("Peak %1 %2 at %3 s").arg(*v.peak).arg(unit).arg(v.peakAt);
+        lines << QStringLiteral("Peak %1 %2 at %3 s")
+                     .arg(*v.peak)
+                     .arg(unit, RunSecondsText(v.peakAt));
     }
     if (r.judging.threshold && v.aboveThresholdSeconds) {
         lines << QStringLiteral("Above %1 %2: %3 s")
                      .arg(*r.judging.threshold)
-                     .arg(unit)
-                     .arg(*v.aboveThresholdSeconds);
+                     .arg(unit, RunSecondsText(*v.aboveThresholdSeconds));
     }
     if (!r.note.isEmpty()) {
         lines << QStringLiteral("Note: %1").arg(r.note);
