@@ -50,16 +50,20 @@ QImage RunCurveImage(const RunRecord& record) {
 
     const ProfileSeries& p = planned.Series();
     if (p.times.size() > 1) {
-        // The band from the first point on: the ramp from cold is judged by its peak only.
-        const std::vector<int> bandTimes(p.times.begin() + 1, p.times.end());
-        std::vector<int> upper(p.temps.begin() + 1, p.temps.end());
-        std::vector<int> lower = upper;
-        for (size_t k = 0; k < upper.size(); ++k) {
-            upper[k] += record.judging.tolerance;
-            lower[k] = std::max(lower[k] - record.judging.tolerance, 0);
+        // The band where the air is compared with the plan: not on ramps from cold (judged by
+        // their peak) nor where the heater is off (judged as cooling).
+        const int tolerance = record.judging.tolerance;
+        for (size_t k = 1; k < p.times.size(); ++k) {
+            if (planned.StretchAt(static_cast<int>(k)) != PlannedCurve::Stretch::Follow) {
+                continue;
+            }
+            const std::vector<int> at{p.times[k - 1], p.times[k]};
+            Series(curve, kToleranceColour, at,
+                   {p.temps[k - 1] + tolerance, p.temps[k] + tolerance}, 0);
+            Series(curve, kToleranceColour, at,
+                   {std::max(p.temps[k - 1] - tolerance, 0), std::max(p.temps[k] - tolerance, 0)},
+                   0);
         }
-        Series(curve, kToleranceColour, bandTimes, upper, 0);
-        Series(curve, kToleranceColour, bandTimes, lower, 0);
         Series(curve, kProfileColour, p.times, p.temps, 0);
     }
     std::vector<int> times;

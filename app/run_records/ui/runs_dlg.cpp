@@ -167,8 +167,7 @@ void CRunsDlg::BuildLayout() {
     list_->setHeaderLabels({QStringLiteral("Started"), QStringLiteral("Profile"),
                             QStringLiteral("Serial"), QStringLiteral("Verdict"),
                             QStringLiteral("Ended"), QStringLiteral("Note")});
-    list_->header()->setSectionResizeMode(QHeaderView::Interactive);
-    list_->header()->setStretchLastSection(true);
+    list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     curve_ = new QLabel(this);
     curve_->setObjectName(QStringLiteral("image_Curve"));
