@@ -173,6 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, "outside +-10 C from 56 s for 45 s; largest deviation -50.0 C at 56 s",
                    -50, 56, 45, kStep},
+               // A first point of 0 s: straight to 150 from the start, crossed from the room.
+               VerdictCase{"FirstStepOfZeroSeconds",
+                           0,
+                           10,
+                           RunEnd::Completed,
+                           60,
+                           [](double t, double) { return ColdTo150(t); },
+                           true,
+                           "completed within +-10 C; largest deviation -10.0 C at 23 s",
+                           -10,
+                           23,
+                           0,
+                           {{0, 150, 50}, {60, 150, 50}}},
                // Heater off from 40 s: the air cools to 40 and heats again for the next point.
                VerdictCase{"PointOfZeroIsCooling", 0, 10, RunEnd::Completed, 130,
                            [](double t, double p) {
