@@ -292,14 +292,31 @@ bool WriteRunReport(const RunRecord& r, const RunVerdict& v, const QString& path
                           text.Height(v.reason, base) + gap + text.Pairs2(0, figures, base, false) +
                           gap * 2 + text.Height(samples, base) + gap * 3 +
                           text.Height(signature, base);
-        const QString note = QStringLiteral("Note: %1").arg(r.note);
+        // The note wraps, in smaller print when it is long, so that the chart keeps its room.
+        QString note = r.note.isEmpty() ? QString() : QStringLiteral("Note: ") + r.note;
+        const int noteRoom = page.height() - fixed - kChartMinHeight - gap * 3;
         QFont noteFont = base;
-        int noteHeight = r.note.isEmpty() ? 0 : text.Height(note, noteFont) + gap;
-        while (!r.note.isEmpty() && fixed + noteHeight + kChartMinHeight > page.height() &&
-               noteFont.pointSize() > kSmallestNotePoints) {
+        const auto fits = [&](const QString& t) { return text.Height(t, noteFont) <= noteRoom; };
+        while (!note.isEmpty() && !fits(note) && noteFont.pointSize() > kSmallestNotePoints) {
             noteFont = Font(base, noteFont.pointSize() - 1);
-            noteHeight = text.Height(note, noteFont) + gap;
         }
+        if (!note.isEmpty() && !fits(note)) {
+            // More than the page holds even so: cut where it is full, and say where it all is.
+            const QString cut =
+                QStringLiteral(" [cut here: the whole note is in %1]").arg(kRunSummaryFile);
+            qsizetype kept = 0;
+            qsizetype over = r.note.size();
+            while (kept + 1 < over) {
+                const qsizetype mid = (kept + over) / 2;
+                if (fits(QStringLiteral("Note: ") + r.note.left(mid) + cut)) {
+                    kept = mid;
+                } else {
+                    over = mid;
+                }
+            }
+            note = QStringLiteral("Note: ") + r.note.left(kept) + cut;
+        }
+        const int noteHeight = note.isEmpty() ? 0 : text.Height(note, noteFont) + gap;
         const int chartHeight = std::clamp(page.height() - fixed - noteHeight - gap * 2,
                                            kChartMinHeight, kChartMaxHeight);
 
@@ -308,7 +325,7 @@ bool WriteRunReport(const RunRecord& r, const RunVerdict& v, const QString& path
         y += gap;
         y += text.Pairs2(y, identity, base) + gap;
         y += text.Write(0, y, points, base) + gap;
-        if (!r.note.isEmpty()) {
+        if (!note.isEmpty()) {
             y += text.Write(0, y, note, noteFont) + gap;
         }
         painter.setFont(base);

@@ -182,9 +182,32 @@ TEST(RunReport, ALongNoteStillFitsOnePage) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("report.pdf");
     RunRecord r = ReportedRun();
-    r.id.clear();  // a record without an id goes by its folder's name
+    r.id.clear();                  // a record without an id goes by its folder's name
+    while (r.points.size() < 9) {  // as many points as a profile has
+        r.points.push_back({20, 200, 60});
+    }
     for (int i = 0; i < 120; ++i) {
         r.note += QStringLiteral("line %1 of a long note; ").arg(i);
+    }
+    WriteSamples(dir, r);
+    QString error;
+    ASSERT_TRUE(WriteRunReport(r, JudgeRun(r), pdf, &error)) << error.toStdString();
+    KeepForALook(pdf);
+    EXPECT_TRUE(QString::fromLatin1(Poppler("pdfinfo", {pdf}))
+                    .contains(QRegularExpression("Pages:\\s+1\\n")));
+    const QString flat = Squeezed(QString::fromUtf8(Poppler("pdftotext", {pdf, "-"})));
+    EXPECT_TRUE(flat.contains(QStringLiteral("line119ofalongnote;"))) << "the whole note";
+    EXPECT_TRUE(flat.contains(QStringLiteral("9.20sto200Cat300s"))) << "every point";
+    EXPECT_TRUE(flat.contains(QStringLiteral("Checkedby:"))) << "the signature line still";
+    EXPECT_TRUE(flat.contains("Record:" + QDir(dir.path()).dirName()));
+}
+
+TEST(RunReport, ANoteBeyondAPageIsCutSayingWhereItIs) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    RunRecord r = ReportedRun();
+    for (int i = 0; i < 4000; ++i) {
+        r.note += QStringLiteral("word%1 ").arg(i);
     }
     WriteSamples(dir, r);
     QString error;
@@ -192,9 +215,10 @@ TEST(RunReport, ALongNoteStillFitsOnePage) {
     EXPECT_TRUE(QString::fromLatin1(Poppler("pdfinfo", {pdf}))
                     .contains(QRegularExpression("Pages:\\s+1\\n")));
     const QString flat = Squeezed(QString::fromUtf8(Poppler("pdftotext", {pdf, "-"})));
-    EXPECT_TRUE(flat.contains(QStringLiteral("line119ofalongnote;"))) << "the whole note";
-    EXPECT_TRUE(flat.contains(QStringLiteral("Checkedby:"))) << "the signature line still";
-    EXPECT_TRUE(flat.contains("Record:" + QDir(dir.path()).dirName()));
+    EXPECT_TRUE(flat.contains(QStringLiteral("Note:board17word0word1word2")));
+    EXPECT_TRUE(flat.contains(QStringLiteral("[cuthere:thewholenoteisinsummary.json]")));
+    EXPECT_FALSE(flat.contains(QStringLiteral("word3999"))) << "cut, not run off the page";
+    EXPECT_TRUE(flat.contains(QStringLiteral("Checkedby:")));
 }
 
 TEST(RunReport, WithoutItsSamplesFileThereIsNoReport) {
