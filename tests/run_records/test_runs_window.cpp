@@ -213,9 +213,12 @@ TEST_F(RunsWindow, KeepsItsSizeWhateverItShows) {
     ASSERT_TRUE(w.Finish(RunEnd::StoppedByUser, noted.started.addSecs(5)));
     ASSERT_TRUE(QDir(dir_.path() + "/runs").mkdir(QString(200, QLatin1Char('x'))));
 
-    const QSize size(1100, 760);
+    QSize size(1100, 760);
     {
         CRunsDlg dlg(dir_.path(), nullptr, opener_);
+        if (dlg.size() == size) {  // as an earlier run of this test left it
+            size = QSize(1120, 780);
+        }
         dlg.resize(size);
         dlg.show();
         QCoreApplication::processEvents();

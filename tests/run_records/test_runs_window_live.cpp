@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QStandardPaths>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 constexpr int kProfileButton = 1;
 
 TEST(RunsWindowDuringARun, ShowsItRunningThenItsVerdict) {
+    QStandardPaths::setTestModeEnabled(true);  // the window's size is remembered
     ConsoleRig rig(7640);
     // A quick heater and profile 2 stored: 4 s to 110, 4 s on to 120; profile runs on.
     rig.bus().AddStation(7640, 0, SimRates{200.0, 3.0});

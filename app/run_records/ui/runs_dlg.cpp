@@ -135,13 +135,16 @@ CRunsDlg::CRunsDlg(QString recordFolder, RunWatcher* watcher, Opener opener, QWi
     BuildLayout();
     const QSize size = RunRecordSettings().value(QLatin1String(kSizeKey)).toSize();
     resize(size.isValid() && !size.isEmpty() ? size : kDefaultSize);
+    openedSize_ = this->size();
     runningRefresh_.setInterval(kRunningRefreshMs);
     connect(&runningRefresh_, &QTimer::timeout, this, &CRunsDlg::Refresh);
     Refresh();
 }
 
 void CRunsDlg::hideEvent(QHideEvent* event) {
-    RunRecordSettings().setValue(QLatin1String(kSizeKey), size());
+    if (size() != openedSize_) {  // the user resized it
+        RunRecordSettings().setValue(QLatin1String(kSizeKey), size());
+    }
     QDialog::hideEvent(event);
 }
 

@@ -64,6 +64,7 @@ class CRunsDlg : public QDialog {
     std::vector<StoredRun> shown_;
     std::vector<bool> running_;  // per shown record
     QTimer runningRefresh_;
+    QSize openedSize_;
 
     QComboBox* serial_ = nullptr;
     QComboBox* verdict_ = nullptr;
