@@ -49,3 +49,22 @@ int PlannedCurve::FirstPointTemp() const {
 int PlannedCurve::TotalTime() const {
     return series_.times.empty() ? 0 : series_.times.back();
 }
+
+PlannedCurve::Stretch PlannedCurve::StretchAt(int k) const {
+    const auto& t = series_.times;
+    const auto& v = series_.temps;
+    const auto i = static_cast<size_t>(k);
+    if (k < 1 || i >= t.size()) {
+        return Stretch::Follow;
+    }
+    if (t[i] == t[i - 1]) {
+        return Stretch::Edge;
+    }
+    if (v[i] == 0) {
+        return Stretch::Cooling;
+    }
+    if (k == 1 || v[i - 1] == 0) {
+        return Stretch::RampFromCold;
+    }
+    return Stretch::Follow;
+}

@@ -18,6 +18,15 @@ class PlannedCurve {
     int FirstPointTemp() const;
     int TotalTime() const;
     bool Empty() const { return series_.times.size() < 2; }
+
+    // What the stretch of the polyline that ends at corner k (1 ... count) asks of the air.
+    enum class Stretch {
+        Follow,        // be on the line
+        RampFromCold,  // heat up to the corner: to the first point, or after a point of 0
+        Cooling,       // the point's temperature is 0, the station's "off"
+        Edge,          // a step of 0 s: straight up or down
+    };
+    Stretch StretchAt(int k) const;
     const ProfileSeries& Series() const { return series_; }
 
   private:

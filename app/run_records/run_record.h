@@ -21,9 +21,13 @@ struct RunStation {
 
 // One trace sample the runner accepted.
 struct RunSample {
-    int time = 0;  // seconds into the run, as the station reports it
+    int time = 0;  // whole seconds into the run, as the page's trace keeps them
     int temp = 0;
     int air = 0;
+    int tenths = -1;  // the run time in tenths as the station reports it; -1 when not known
+
+    // Seconds into the run, with the tenths where the record has them.
+    double Seconds() const { return tenths >= 0 ? tenths / 10.0 : time; }
 };
 
 enum class RunEnd { NotFinished, Completed, StoppedByUser, StoppedByStation, ConnectionLost };
@@ -42,6 +46,7 @@ struct RunJudging {
 };
 
 struct RunRecord {
+    QString id;  // the record's own id, given when it starts; empty in records without one
     RunStation station;
     int profileNumber = 0;
     std::vector<ProfilePoint> points;

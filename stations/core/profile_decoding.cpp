@@ -114,7 +114,8 @@ void DecodeRunProgress(StationState& state, const ReplyReader& reply, CurveCalls
     }
     r.runTemperature = reply.Word(1);
     r.runAir = reply.Byte(3);
-    r.runTime = reply.Word(4) / 10;
+    r.runTimeTenths = reply.Word(4);
+    r.runTime = r.runTimeTenths / 10;
 
     if (r.runTime >= 0 && r.runTime <= kRestartSeconds) {
         state.lastRunTime = r.runTime;

@@ -43,7 +43,8 @@ struct StationRecord {
     std::array<int, 9> profileAir{};
     int runTemperature = 0;
     int runAir = 0;
-    int runTime = 0;
+    int runTime = 0;        // whole seconds, as the page's trace keeps them
+    int runTimeTenths = 0;  // the last run status's time as it came, in tenths of a second
     int runSampleCount = 0;
     std::array<int, 900> runTimes{};
     std::array<int, 900> runTemps{};

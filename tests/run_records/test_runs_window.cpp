@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTreeWidget>
+
+#include <functional>
 
 #include "clock.h"
 #include "run_files.h"
@@ -22,6 +28,25 @@
 namespace {
 
 const QDateTime kStart(QDate(2026, 3, 5), QTime(8, 0, 0), QTimeZone(3600));
+
+RunRecord NewRun(int minutes, const QString& serial) {
+    RunRecord r;
+    r.station = {QStringLiteral("7640"), 0, QStringLiteral("RS232"), serial, QString(), 0};
+    r.profileNumber = 4;
+    r.points = {{10, 150, 50}, {10, 200, 60}};
+    r.started = kStart.addSecs(60 * minutes);
+    return r;
+}
+
+// Runs the event loop until pred holds or 5 s pass.
+bool WaitFor(const std::function<bool()>& pred) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred() && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return pred();
+}
 
 void WriteRun(const QString& folder, int minutes, const QString& serial, int offset) {
     RunRecord r;
@@ -123,6 +148,95 @@ TEST_F(RunsWindow, TheNextRunsLimitsAreSetAndRemembered) {
     Find<QSpinBox>(again, "edit_Threshold")->setValue(0);
     EXPECT_FALSE(watcher.judging().threshold.has_value());
     EXPECT_FALSE(LoadRunJudging().threshold.has_value());
+}
+
+// A run that another program records now: its summary says "not-finished" and was just written.
+TEST_F(RunsWindow, ARunGoingOnShowsAsRunningAndIsWatchedToItsEnd) {
+    RunWriter going;
+    ASSERT_TRUE(going.Start(dir_.path(), NewRun(20, "SN-C")));
+    for (int t = 1; t <= 5; ++t) {
+        ASSERT_TRUE(going.AddSample({t, 100 + 5 * t, 50}));
+    }
+    // One that a killed console left: not finished, and not written for an hour.
+    RunWriter killed;
+    ASSERT_TRUE(killed.Start(dir_.path(), NewRun(15, "SN-C")));
+    ASSERT_TRUE(killed.AddSample({1, 105, 50}));
+    QFile summary(killed.folder() + "/summary.json");
+    ASSERT_TRUE(summary.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(summary.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                    QFileDevice::FileModificationTime));
+    summary.close();
+
+    CRunsDlg dlg(dir_.path(), nullptr, opener_);
+    dlg.SetRunningRefreshInterval(20);
+    auto* list = Find<QTreeWidget>(dlg, "list_Runs");
+    ASSERT_EQ(list->topLevelItemCount(), 5);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "running");
+    EXPECT_EQ(list->topLevelItem(0)->text(4), "running");
+    EXPECT_TRUE(dlg.Running(0));
+    EXPECT_EQ(list->topLevelItem(1)->text(3), "fail");
+    EXPECT_EQ(list->topLevelItem(1)->text(4), "did not finish");
+    const QString figures = Find<QLabel>(dlg, "value_Figures")->text();
+    EXPECT_TRUE(figures.startsWith("RUNNING: profile 4 since 2026-03-05 08:20:00, 5 samples"))
+        << figures.toStdString();
+
+    // Not a fail while it goes on.
+    Find<QComboBox>(dlg, "list_Verdict")->setCurrentIndex(2);
+    EXPECT_EQ(list->topLevelItemCount(), 3);
+    Find<QComboBox>(dlg, "list_Verdict")->setCurrentIndex(0);
+    list->setCurrentItem(list->topLevelItem(2));
+    const QString chosen = dlg.shown()[2].folder;
+
+    // It ends: the window sees it without Refresh, and the chosen run stays chosen.
+    for (int t = 6; t <= 20; ++t) {
+        ASSERT_TRUE(going.AddSample({t, 100 + 5 * t, 50}));
+    }
+    ASSERT_TRUE(going.Finish(RunEnd::Completed, kStart.addSecs(20 * 60 + 21)));
+    ASSERT_TRUE(WaitFor([&] { return list->topLevelItem(0)->text(3) == "pass"; }))
+        << list->topLevelItem(0)->text(3).toStdString();
+    EXPECT_FALSE(dlg.Running(0));
+    EXPECT_EQ(list->topLevelItem(0)->text(4), "completed");
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(
+        dlg.shown()[static_cast<size_t>(list->indexOfTopLevelItem(list->currentItem()))].folder,
+        chosen);
+}
+
+TEST_F(RunsWindow, KeepsItsSizeWhateverItShows) {
+    // A run with a note far wider than the window, and a folder it cannot read.
+    RunRecord noted = NewRun(30, "SN-D");
+    for (int i = 0; i < 40; ++i) {
+        noted.note += QStringLiteral("a long note, word %1; ").arg(i);
+    }
+    RunWriter w;
+    ASSERT_TRUE(w.Start(dir_.path(), noted));
+    ASSERT_TRUE(w.Finish(RunEnd::StoppedByUser, noted.started.addSecs(5)));
+    ASSERT_TRUE(QDir(dir_.path() + "/runs").mkdir(QString(200, QLatin1Char('x'))));
+
+    QSize size(1100, 760);
+    {
+        CRunsDlg dlg(dir_.path(), nullptr, opener_);
+        if (dlg.size() == size) {  // as an earlier run of this test left it
+            size = QSize(1120, 780);
+        }
+        dlg.resize(size);
+        dlg.show();
+        QCoreApplication::processEvents();
+        auto* list = Find<QTreeWidget>(dlg, "list_Runs");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            list->setCurrentItem(list->topLevelItem(i));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dlg.size(), size) << "run " << i;
+        }
+        Find<QPushButton>(dlg, "button_Refresh")->click();
+        Find<QComboBox>(dlg, "list_Verdict")->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dlg.size(), size);
+        dlg.close();
+    }
+    // Opened again at the size it was closed with.
+    CRunsDlg again(dir_.path(), nullptr, opener_);
+    EXPECT_EQ(again.size(), size);
 }
 
 }  // namespace

@@ -374,6 +374,7 @@ TEST_F(HotAirProfile, RunTimesZeroOneTwoNine) {
     EXPECT_EQ(r().runTimes[1], 2);
     EXPECT_EQ(r().runTemps[1], 202);
     EXPECT_EQ(r().runTime, 9) << "the dropped sample is still the shown progress";
+    EXPECT_EQ(r().runTimeTenths, 95) << "the record keeps the tenths the page drops";
     EXPECT_EQ(r().runAir, 60);
     ASSERT_EQ(curve.series.size(), 2u);
     EXPECT_EQ(curve.series[1].colour, qRgb(0, 255, 0));

@@ -10,7 +10,9 @@
 #include "station_page.h"
 
 RunnerHook::RunnerHook(CStationContainer& container, RunRecordHost host)
-    : QObject(&container), container_(container), watcher_(std::move(host)) {
+    : QObject(&container),
+      container_(container),
+      watcher_(AlsoRefreshingTheWindow(std::move(host))) {
     watcher_.SetJudging(LoadRunJudging());
     CStationPage* runner = nullptr;
     for (int i = 0; i < container.PageCount(); ++i) {
@@ -49,6 +51,23 @@ RunnerHook::RunnerHook(CStationContainer& container, RunRecordHost host)
     }
 }
 
+RunRecordHost RunnerHook::AlsoRefreshingTheWindow(RunRecordHost host) {
+    host.finished = [this, finished = std::move(host.finished)](const RunWriter& run) {
+        if (finished) {
+            finished(run);
+        }
+        // Once the watcher has let the run go, so that it no longer counts as running.
+        QMetaObject::invokeMethod(this, &RunnerHook::RefreshWindow, Qt::QueuedConnection);
+    };
+    return host;
+}
+
+void RunnerHook::RefreshWindow() {
+    if (runs_ != nullptr) {
+        runs_->Refresh();
+    }
+}
+
 void RunnerHook::OnRuns() {
     if (runs_ == nullptr) {
         const QString folder = watcher_.host().folder ? watcher_.host().folder() : QString();
@@ -74,7 +93,11 @@ void RunnerHook::OnStop() {
 }
 
 void RunnerHook::AfterReply() {
+    const bool wasRecording = watcher_.recording();
     watcher_.OnReply(container_.State(), container_.LastReply());
+    if (!wasRecording && watcher_.recording()) {
+        RefreshWindow();  // a run began: it shows as running
+    }
 }
 
 void RunnerHook::AfterReplyError() {

@@ -34,6 +34,9 @@ class RunnerHook : public QObject, public IStationObserver {
     CRunsDlg* runsWindow() const { return runs_; }
 
   private:
+    // The host with its end of a run also refreshing "Runs...".
+    RunRecordHost AlsoRefreshingTheWindow(RunRecordHost host);
+    void RefreshWindow();
     void OnRun();
     void OnStop();
 

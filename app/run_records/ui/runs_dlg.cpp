@@ -7,10 +7,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QSettings>
 #include <QSpinBox>
@@ -18,16 +20,45 @@
 #include <QVBoxLayout>
 
 #include "run_files.h"
+#include "run_progress.h"
 #include "run_report.h"
 #include "run_watcher.h"
 
 namespace {
 
 constexpr const char* kSettingsGroup = "RunRecords";
+constexpr const char* kSizeKey = "windowSize";
+constexpr int kRunningRefreshMs = 5000;
+const QSize kDefaultSize(980, 600);
+
+// Kept in ~/.config/ZR_Tool/run_records.conf, for the console and every later start.
+class RunRecordSettings : public QSettings {
+  public:
+    RunRecordSettings() : QSettings(QStringLiteral("ZR_Tool"), QStringLiteral("run_records")) {
+        beginGroup(QLatin1String(kSettingsGroup));
+    }
+};
 
 QString Started(const RunRecord& r) {
     return r.started.isValid() ? r.started.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                : QStringLiteral("-");
+}
+
+QString RunningText(const StoredRun& run) {
+    const RunRecord& r = run.record;
+    QStringList lines;
+    lines << QStringLiteral("RUNNING: profile %1 since %2, %3 samples so far")
+                 .arg(r.profileNumber)
+                 .arg(Started(r))
+                 .arg(r.samples.size());
+    lines << QStringLiteral("Station %1 at %2 (%3), serial %4")
+                 .arg(r.station.model)
+                 .arg(r.station.address)
+                 .arg(r.station.interfaceName, r.station.serial);
+    if (!r.note.isEmpty()) {
+        lines << QStringLiteral("Note: %1").arg(r.note);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString FiguresText(const StoredRun& run) {
@@ -46,21 +77,21 @@ QString FiguresText(const StoredRun& run) {
                  .arg(Started(r), RunEndText(r.end));
     if (v.maxDeviation) {
         lines << QStringLiteral("Largest deviation %1 %2 at %3 s")
-                     .arg(QString::asprintf("%+.1f", *v.maxDeviation), unit)
-                     .arg(v.maxDeviationAt);
+                     .arg(QString::asprintf("%+.1f", *v.maxDeviation), unit,
+                          RunSecondsText(v.maxDeviationAt));
     }
     lines << QStringLiteral("Outside +-%1 %2: %3 s")
                  .arg(r.judging.tolerance)
-                 .arg(unit)
-                 .arg(v.outsideSeconds);
+                 .arg(unit, RunSecondsText(v.outsideSeconds));
     if (v.peak) {
-        lines << QStringLiteral("Peak %1 %2 at %3 s").arg(*v.peak).arg(unit).arg(v.peakAt);
+        lines << QStringLiteral("Peak %1 %2 at %3 s")
+                     .arg(*v.peak)
+                     .arg(unit, RunSecondsText(v.peakAt));
     }
     if (r.judging.threshold && v.aboveThresholdSeconds) {
         lines << QStringLiteral("Above %1 %2: %3 s")
                      .arg(*r.judging.threshold)
-                     .arg(unit)
-                     .arg(*v.aboveThresholdSeconds);
+                     .arg(unit, RunSecondsText(*v.aboveThresholdSeconds));
     }
     if (!r.note.isEmpty()) {
         lines << QStringLiteral("Note: %1").arg(r.note);
@@ -70,10 +101,8 @@ QString FiguresText(const StoredRun& run) {
 
 }  // namespace
 
-// Kept in ~/.config/ZR_Tool/run_records.conf, for the console and every later start.
 RunJudging LoadRunJudging() {
-    QSettings settings(QStringLiteral("ZR_Tool"), QStringLiteral("run_records"));
-    settings.beginGroup(QLatin1String(kSettingsGroup));
+    RunRecordSettings settings;
     RunJudging j;
     bool ok = false;
     const int tolerance = settings.value(QStringLiteral("tolerance")).toInt(&ok);
@@ -88,8 +117,7 @@ RunJudging LoadRunJudging() {
 }
 
 void SaveRunJudging(const RunJudging& judging) {
-    QSettings settings(QStringLiteral("ZR_Tool"), QStringLiteral("run_records"));
-    settings.beginGroup(QLatin1String(kSettingsGroup));
+    RunRecordSettings settings;
     settings.setValue(QStringLiteral("tolerance"), judging.tolerance);
     settings.setValue(QStringLiteral("threshold"), judging.threshold.value_or(0));
 }
@@ -105,7 +133,23 @@ CRunsDlg::CRunsDlg(QString recordFolder, RunWatcher* watcher, Opener opener, QWi
         opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     }
     BuildLayout();
+    const QSize size = RunRecordSettings().value(QLatin1String(kSizeKey)).toSize();
+    resize(size.isValid() && !size.isEmpty() ? size : kDefaultSize);
+    openedSize_ = this->size();
+    runningRefresh_.setInterval(kRunningRefreshMs);
+    connect(&runningRefresh_, &QTimer::timeout, this, &CRunsDlg::Refresh);
     Refresh();
+}
+
+void CRunsDlg::hideEvent(QHideEvent* event) {
+    if (size() != openedSize_) {  // the user resized it
+        RunRecordSettings().setValue(QLatin1String(kSizeKey), size());
+    }
+    QDialog::hideEvent(event);
+}
+
+bool CRunsDlg::Running(size_t index) const {
+    return index < running_.size() && running_[index];
 }
 
 void CRunsDlg::BuildLayout() {
@@ -131,9 +175,12 @@ void CRunsDlg::BuildLayout() {
     curve_ = new QLabel(this);
     curve_->setObjectName(QStringLiteral("image_Curve"));
     curve_->setAccessibleName(QStringLiteral("Curve"));
+    curve_->setFixedSize(RunCurveImage(RunRecord{}).size());
     figures_ = new QLabel(this);
     figures_->setObjectName(QStringLiteral("value_Figures"));
     figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Wrapped, and scrolled when long: what a run shows never resizes the window.
+    figures_->setWordWrap(true);
     figures_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     openReport_ = new QPushButton(QStringLiteral("Open PDF"), this);
     openReport_->setObjectName(QStringLiteral("button_Open_PDF"));
@@ -141,6 +188,8 @@ void CRunsDlg::BuildLayout() {
     openFolder_->setObjectName(QStringLiteral("button_Open_folder"));
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("value_Status"));
+    status_->setWordWrap(true);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     tolerance_ = new QSpinBox(this);
     tolerance_->setObjectName(QStringLiteral("edit_Tolerance"));
@@ -177,7 +226,11 @@ void CRunsDlg::BuildLayout() {
 
     auto* detail = new QVBoxLayout;
     detail->addWidget(curve_);
-    detail->addWidget(figures_, 1);
+    auto* figuresArea = new QScrollArea(this);
+    figuresArea->setWidgetResizable(true);
+    figuresArea->setFrameShape(QFrame::NoFrame);
+    figuresArea->setWidget(figures_);
+    detail->addWidget(figuresArea, 1);
     auto* open = new QHBoxLayout;
     open->addWidget(openReport_);
     open->addWidget(openFolder_);
@@ -242,18 +295,46 @@ void CRunsDlg::ApplyFilters() {
     const VerdictFilter verdict = verdict_->currentIndex() == 1   ? VerdictFilter::Pass
                                   : verdict_->currentIndex() == 2 ? VerdictFilter::Fail
                                                                   : VerdictFilter::All;
-    shown_ = FilterRuns(all_, serial, verdict);
+    const StoredRun* chosen = Selected();
+    const QString chosenFolder = chosen != nullptr ? chosen->folder : QString();
+    const QString recording = watcher_ != nullptr && watcher_->current() != nullptr
+                                  ? watcher_->current()->folder()
+                                  : QString();
+    const QDateTime now = QDateTime::currentDateTime();
+    shown_.clear();
+    running_.clear();
+    bool elsewhere = false;  // a run of another program goes on
+    for (StoredRun& run : FilterRuns(all_, serial, verdict)) {
+        const bool going = RunGoingOn(run, recording, now);
+        if (going && verdict == VerdictFilter::Fail) {
+            continue;  // no verdict yet
+        }
+        elsewhere = elsewhere || (going && !SameRunFolder(run.folder, recording));
+        shown_.push_back(std::move(run));
+        running_.push_back(going);
+    }
+    if (elsewhere) {
+        runningRefresh_.start();
+    } else {
+        runningRefresh_.stop();
+    }
     const QSignalBlocker block(list_);
     list_->clear();
-    for (const StoredRun& run : shown_) {
-        const RunRecord& r = run.record;
-        list_->addTopLevelItem(
-            new QTreeWidgetItem({Started(r), QString::number(r.profileNumber), r.station.serial,
-                                 run.verdict.pass ? QStringLiteral("pass") : QStringLiteral("fail"),
-                                 RunEndText(r.end), r.note}));
+    int select = shown_.empty() ? -1 : 0;
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        const RunRecord& r = shown_[i].record;
+        const QString state = running_[i]              ? QStringLiteral("running")
+                              : shown_[i].verdict.pass ? QStringLiteral("pass")
+                                                       : QStringLiteral("fail");
+        list_->addTopLevelItem(new QTreeWidgetItem(
+            {Started(r), QString::number(r.profileNumber), r.station.serial, state,
+             running_[i] ? QStringLiteral("running") : RunEndText(r.end), r.note}));
+        if (!chosenFolder.isEmpty() && shown_[i].folder == chosenFolder) {
+            select = static_cast<int>(i);
+        }
     }
-    if (!shown_.empty()) {
-        list_->setCurrentItem(list_->topLevelItem(0));
+    if (select >= 0) {
+        list_->setCurrentItem(list_->topLevelItem(select));
     }
     ShowSelected();
 }
@@ -276,7 +357,8 @@ void CRunsDlg::ShowSelected() {
         return;
     }
     curve_->setPixmap(QPixmap::fromImage(RunCurveImage(run->record)));
-    figures_->setText(FiguresText(*run));
+    const auto index = static_cast<size_t>(run - shown_.data());
+    figures_->setText(Running(index) ? RunningText(*run) : FiguresText(*run));
 }
 
 void CRunsDlg::Open(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -19,6 +20,8 @@ class RunWatcher;
 // "Runs...": the profile run records of this computer, newest first, filtered by station serial
 // and verdict; the chosen one's curve and figures; its PDF or folder opened with the desktop's
 // handler. Also sets the tolerance, threshold and note of the next runs (remembered).
+// A run still going on shows as running, without a verdict. The window keeps its size (also
+// from one opening to the next) whatever it shows.
 class CRunsDlg : public QDialog {
     Q_OBJECT
 
@@ -29,13 +32,22 @@ class CRunsDlg : public QDialog {
     CRunsDlg(QString recordFolder, RunWatcher* watcher, Opener opener = {},
              QWidget* parent = nullptr);
 
-    // Reads the records again and shows those the filters let through.
+    // Reads the records again and shows those the filters let through; the chosen run stays
+    // chosen. Called by the console when a run of its own starts or ends.
     void Refresh();
     // The records shown, in list order.
     const std::vector<StoredRun>& shown() const { return shown_; }
+    // Whether the shown record at `index` is a run still going on.
+    bool Running(size_t index) const;
+    // While a run of another program shows as running, the window reads the records again
+    // this often (default 5 s) to see it end.
+    void SetRunningRefreshInterval(int milliseconds) { runningRefresh_.setInterval(milliseconds); }
 
     void OnOpenReport();
     void OnOpenFolder();
+
+  protected:
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void BuildLayout();
@@ -50,6 +62,9 @@ class CRunsDlg : public QDialog {
     Opener opener_;
     std::vector<StoredRun> all_;
     std::vector<StoredRun> shown_;
+    std::vector<bool> running_;  // per shown record
+    QTimer runningRefresh_;
+    QSize openedSize_;
 
     QComboBox* serial_ = nullptr;
     QComboBox* verdict_ = nullptr;
