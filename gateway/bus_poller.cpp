@@ -11,6 +11,7 @@
 #include "link_failure_text.h"
 #include "link_result.h"
 #include "log_text.h"
+#include "matched_exchange.h"
 #include "poll_backoff.h"
 #include "reply_tables.h"
 #include "station_status.h"
@@ -176,19 +177,16 @@ int BusPoller::Exchange(int address, const QString& text, QByteArray& reply) {
     const int n = static_cast<int>(std::min<qsizetype>(bytes.size(), LINK_PAYLOAD_MAX - 1));
     std::copy_n(bytes.constData(), n, payload.begin() + 1);
     const int timeout = std::max(timeoutSeconds_, ReplyTimeoutSeconds(text));
-    ITransport& transport = link_.Transport();
-    LinkResult r = transport.Send(payload.data(), n + 1, timeout);
-    if (r < 0) {
-        return r;
-    }
     std::array<uint8_t, LINK_PAYLOAD_MAX> buffer{};
-    int length = 0;
-    r = transport.Receive(buffer.data(), &length, timeout);
-    if (r < 0) {
-        return r;
+    // Only the reply that answers this request counts: a late one of another station's (or
+    // another command's) is dropped on the way.
+    const ExchangeOutcome outcome =
+        RunMatchedExchange(link_.Transport(), bus_.kind, payload.data(), n + 1, timeout, timeout,
+                           ExchangeRecord::Origin::Single, observer_.load(), buffer.data());
+    if (outcome.result >= 0) {
+        reply = QByteArray(reinterpret_cast<const char*>(buffer.data()), outcome.length);
     }
-    reply = QByteArray(reinterpret_cast<const char*>(buffer.data()), length);
-    return r;
+    return outcome.result;
 }
 
 void BusPoller::PollStation(Station& station) {

@@ -66,10 +66,22 @@ LinkResult UdpBusLink::Turns::Send(const uint8_t* payload, int n, int timeoutSec
 }
 
 LinkResult UdpBusLink::Turns::Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {
+    return InTurn([&] { return link_.udp_.Receive(payloadOut, lengthOut, timeoutSeconds); });
+}
+
+LinkResult UdpBusLink::Turns::ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                                            uint8_t* payloadOut, int* lengthOut,
+                                            int timeoutSeconds) {
+    return InTurn([&] {
+        return link_.udp_.ReceiveAnswer(key, onStale, payloadOut, lengthOut, timeoutSeconds);
+    });
+}
+
+LinkResult UdpBusLink::Turns::InTurn(const std::function<LinkResult()>& exchange) {
     LinkResult r = 0;
     {
         std::lock_guard turn(*link_.portTurn_);
-        r = link_.udp_.Receive(payloadOut, lengthOut, timeoutSeconds);
+        r = exchange();
     }
     if (r == link_result::kUdpPortUnavailable) {
         link_.open_ = false;  // another program took the port: gone until it is free again

@@ -142,6 +142,13 @@ LinkResult UsbBusLink::Watched::Receive(uint8_t* payloadOut, int* lengthOut, int
     return CloseIfGone(link_.transport_.Receive(payloadOut, lengthOut, timeoutSeconds));
 }
 
+LinkResult UsbBusLink::Watched::ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                                              uint8_t* payloadOut, int* lengthOut,
+                                              int timeoutSeconds) {
+    return CloseIfGone(
+        link_.transport_.ReceiveAnswer(key, onStale, payloadOut, lengthOut, timeoutSeconds));
+}
+
 LinkResult UsbBusLink::Watched::CloseIfGone(LinkResult r) {
     if (r < 0 && link_.chosen_->Failed()) {
         link_.device_.CloseDevice();  // the poller sees the bus gone; the gateway reopens it

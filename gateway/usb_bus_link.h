@@ -37,6 +37,8 @@ class UsbBusLink final : public IBusLink {
         explicit Watched(UsbBusLink& link) : link_(link) {}
         LinkResult Send(const uint8_t* payload, int n, int timeoutSeconds) override;
         LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
+        LinkResult ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                                 uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
 
       private:
         LinkResult CloseIfGone(LinkResult r);
