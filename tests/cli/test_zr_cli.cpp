@@ -67,7 +67,9 @@ TEST_F(ZrCliTest, ARefusalHasAnExitCodeOfItsOwn) {
     station.AnswerWith(MakeReply(kStatusAck, "\x01N51\x03"));
     const CliRun refused = RunCli({"--serial", port(), "--address", "1", "C10", "C51999"});
     EXPECT_EQ(refused.exitCode, 3) << refused.err.toStdString();
-    EXPECT_EQ(Lines(refused.out), (QStringList{"C10: 01 50 31 30 ", "C51999: 01 4E 35 31 03 "}));
+    // A refusal says so, as the traffic reading does, never as a plain reply.
+    EXPECT_EQ(Lines(refused.out),
+              (QStringList{"C10: 01 50 31 30 ", "C51999: refused 51: error code 03"}));
 }
 
 TEST_F(ZrCliTest, ALinkFailureWeighsMoreThanARefusal) {

@@ -12,6 +12,10 @@
 // The `port` of a USB bus that takes the first station found.
 inline const QString kUsbFirstStation = QStringLiteral("auto");
 
+// Why the device's last FindAndOpen failed, in words; `port` as UsbBusLink takes it (empty or
+// "auto": the first station found).
+QString HidOpenFailureText(const HidDevice& device, const QString& port);
+
 // A bus on the station's USB HID device, with the console's device and transport: the device
 // named by its path, or the first station found ("auto"). A device that fails a read or write
 // (it was pulled out) closes the link; Open finds it again once it is back.
