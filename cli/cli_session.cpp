@@ -6,12 +6,12 @@
 #include "hidapi_backend.h"
 #include "link_failure_text.h"
 #include "reply_meaning.h"
-#include "station_model.h"
 #include "serial_connect.h"
 #include "serial_lock.h"
 #include "serial_open.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
+#include "station_model.h"
 
 QString FormatReplyLine(const QString& command, LinkResult result, const QByteArray& payload,
                         int modelNumber) {
@@ -31,8 +31,8 @@ QString FormatReplyLine(const QString& command, LinkResult result, const QByteAr
             code += c >= 0x20 && c <= 0x7E ? QString(QChar(c))
                                            : QString::asprintf("%02X", static_cast<uint8_t>(c));
         }
-        return command + ": refused " + QString::fromLatin1(payload.mid(2, 2)) +
-               ": error code " + code;
+        return command + ": refused " + QString::fromLatin1(payload.mid(2, 2)) + ": error code " +
+               code;
     }
     // The console's hex form: "%02X " per byte.
     QString line = command + ": ";

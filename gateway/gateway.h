@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "gateway_bus_link.h"
 #include "bus_poller.h"
+#include "gateway_bus_link.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
 #include "mqtt_link.h"

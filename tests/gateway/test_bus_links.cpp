@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "gateway_bus_link.h"
 #include "free_udp_port.h"
+#include "gateway_bus_link.h"
 #include "gateway_config.h"
 #include "link_frame.h"
 #include "sim_hid_station.h"
@@ -358,7 +358,8 @@ TEST(MakeBusLink, EveryKindTheConfigurationNamesHasALink) {
             QProcessEnvironment());
         ASSERT_TRUE(result.config.has_value()) << result.error.toStdString();
         QString error;
-        EXPECT_NE(MakeGatewayBusLink(result.config->buses[0], &error), nullptr) << error.toStdString();
+        EXPECT_NE(MakeGatewayBusLink(result.config->buses[0], &error), nullptr)
+            << error.toStdString();
     }
 }
 
