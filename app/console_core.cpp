@@ -349,6 +349,12 @@ void ConsoleCore::OnFileResult(LinkResult result) {
     QString text = FileStatusText(line, result);
     if (result >= 0) {
         const int length = CopyReply(fileReply_);
+        if (length >= 4 && fileReply_[1] == 'N') {
+            // The station refused the line: that is no success.
+            text = line + QStringLiteral(" refused ") +
+                   QString::fromLatin1(reinterpret_cast<const char*>(fileReply_.data()) + 2, 2) +
+                   QStringLiteral("\r\n");
+        }
         text += HexBytes(fileReply_.data(), length);
     }
     messageText_ = text;
