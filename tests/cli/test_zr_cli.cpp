@@ -97,6 +97,23 @@ TEST_F(ZrCliTest, TraceListsEveryExchangeOnStderr) {
         << rows[1].toStdString();
 }
 
+TEST_F(ZrCliTest, AReplyToAnotherRequestIsDroppedAndTracedAsStale) {
+    // C11's answer comes after C30's late refusal, both in one go.
+    Bytes late = MakeReply(kStatusAck, "\x01N3008");
+    const Bytes own = MakeReply(kStatusAck, "\x01P11");
+    late.insert(late.end(), own.begin(), own.end());
+    station.AnswerWith(late);
+    const CliRun run = RunCli({"--serial", port(), "--address", "1", "--trace", "C11"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.out), QStringList{"C11: 01 50 31 31 "});
+    const QStringList rows = Lines(run.err);
+    ASSERT_EQ(rows.size(), 2) << run.err.toStdString();
+    EXPECT_TRUE(rows[0].contains(" | 001 | C11 | 01 4E 33 30 30 38 | refused 30 | stale reply | "))
+        << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].contains(" | C11 | 01 50 31 31 | accepted 11 | ok | "))
+        << rows[1].toStdString();
+}
+
 TEST_F(ZrCliTest, SilentStationTimesOut) {
     const CliRun run = RunCli({"--serial", port(), "--timeout", "1", "C10"});
     EXPECT_EQ(run.exitCode, 1);
