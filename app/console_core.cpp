@@ -156,12 +156,8 @@ int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind
     }
     const QString command = text.trimmed();
     const int length = static_cast<int>(command.size());
-    if (length < kCommandLengthMin || length > kCommandLengthMax) {
-        return -1;
-    }
     // One byte goes out per character: anything else would reach the station changed.
-    if (!std::all_of(command.begin(), command.end(),
-                     [](QChar c) { return IsCommandCharacter(c.unicode()); })) {
+    if (!IsSendableCommand(command)) {
         return -1;
     }
     const bool multiStation = IsMultiStationCommand(command);

@@ -19,14 +19,12 @@ namespace {
 
 // "HOST:PORT" with an IPv4 address (or localhost) and a port 1..65535.
 bool ParseUdpTarget(const QString& text, CliOptions* options) {
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    int port = 0;
-    if (colon < 0 || !ParseIpv4(text.left(colon).toStdString()) ||
-        !ParseInt(text.mid(colon + 1), 1, 65535, &port)) {
+    const std::optional<HostPort> parsed = ParseHostPort(text.toStdString());
+    if (!parsed) {
         return false;
     }
-    options->udpHost = text.left(colon);
-    options->udpPort = static_cast<uint16_t>(port);
+    options->udpHost = text.left(text.lastIndexOf(QLatin1Char(':')));
+    options->udpPort = parsed->port;
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "command_gate.h"
 #include "command_set.h"
+#include "command_text.h"
 #include "gateway_topics.h"
 #include "link_failure_text.h"
 #include "link_result.h"
@@ -174,7 +175,10 @@ int BusPoller::Exchange(int address, const QString& text, QByteArray& reply) {
     std::array<uint8_t, LINK_PAYLOAD_MAX> payload{};
     payload[0] = static_cast<uint8_t>(address);
     const QByteArray bytes = text.toLatin1();
-    const int n = static_cast<int>(std::min<qsizetype>(bytes.size(), LINK_PAYLOAD_MAX - 1));
+    if (bytes.size() > kCommandTextMax) {
+        return link_result::kLengthError;  // refused whole: a cut command is another command
+    }
+    const int n = static_cast<int>(bytes.size());
     std::copy_n(bytes.constData(), n, payload.begin() + 1);
     const int timeout = std::max(timeoutSeconds_, ReplyTimeoutSeconds(text));
     std::array<uint8_t, LINK_PAYLOAD_MAX> buffer{};
