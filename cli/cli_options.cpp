@@ -4,6 +4,7 @@
 
 #include "command_text.h"
 #include "ipv4.h"
+#include "station_model.h"
 
 bool ParseInt(const QString& text, int min, int max, int* value) {
     bool ok = false;
@@ -29,8 +30,8 @@ bool ParseUdpTarget(const QString& text, CliOptions* options) {
 }
 
 bool ParseModel(const QString& text, int* model) {
-    const int number = text.toInt();
-    if (number != 3310 && number != 3420 && number != 3480 && number != 7640) {
+    int number = 0;
+    if (!ParseInt(text, 0, 9999, &number) || !ModelOfNumber(number)) {
         return false;
     }
     *model = number;
