@@ -187,6 +187,14 @@ int BusPoller::Exchange(int address, const QString& text, QByteArray& reply) {
     const ExchangeOutcome outcome =
         RunMatchedExchange(link_.Transport(), bus_.kind, payload.data(), n + 1, timeout, timeout,
                            ExchangeRecord::Origin::Single, observer_.load(), buffer.data());
+    if (outcome.staleFrames > 0) {
+        log_(
+            QStringLiteral("%1/%2: %3 dropped %4 stale reply frame(s) meant for an earlier request")
+                .arg(bus_.name)
+                .arg(address)
+                .arg(EscapeForLog(text))
+                .arg(outcome.staleFrames));
+    }
     if (outcome.result >= 0) {
         reply = QByteArray(reinterpret_cast<const char*>(buffer.data()), outcome.length);
     }

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <chrono>
 #include <condition_variable>
@@ -98,8 +99,14 @@ TEST(BusPollerStaleReplies, ALateStationsRepliesNeverStandForAnothers) {
     link.Udp().SetSecondLength(200ms);
     ASSERT_TRUE(link.Open(nullptr));
     Messages messages;
+    std::mutex logLock;
+    QStringList log;
     BusPoller poller(
-        bus, config, link, messages, [](const QString&) {},
+        bus, config, link, messages,
+        [&](const QString& line) {
+            std::lock_guard lock(logLock);
+            log << line;
+        },
         [] { return QDateTime::currentDateTimeUtc(); });
     poller.Start();
     // Once station 1 has given up on its first reply, that reply is on its way while the
@@ -132,6 +139,9 @@ TEST(BusPollerStaleReplies, ALateStationsRepliesNeverStandForAnothers) {
         EXPECT_EQ(payload, kOffline.toUtf8());
     }
     EXPECT_TRUE(messages.On(StatusTopic(config.broker.topicPrefix, kBus, 1, 1)).empty());
+    // The dropped replies are said in the log, with the station that was waiting.
+    EXPECT_FALSE(log.filter(QStringLiteral("pair/2: ")).filter(QStringLiteral("stale")).isEmpty())
+        << log.join('\n').toStdString();
 }
 
 }  // namespace
