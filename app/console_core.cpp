@@ -156,12 +156,8 @@ int ConsoleCore::Submit(const QString& text, int timeoutSeconds, SubmitKind kind
     }
     const QString command = text.trimmed();
     const int length = static_cast<int>(command.size());
-    if (length < kCommandLengthMin || length > kCommandLengthMax) {
-        return -1;
-    }
     // One byte goes out per character: anything else would reach the station changed.
-    if (!std::all_of(command.begin(), command.end(),
-                     [](QChar c) { return IsCommandCharacter(c.unicode()); })) {
+    if (!IsSendableCommand(command)) {
         return -1;
     }
     const bool multiStation = IsMultiStationCommand(command);
@@ -349,6 +345,12 @@ void ConsoleCore::OnFileResult(LinkResult result) {
     QString text = FileStatusText(line, result);
     if (result >= 0) {
         const int length = CopyReply(fileReply_);
+        if (length >= 4 && fileReply_[1] == 'N') {
+            // The station refused the line: that is no success.
+            text = line + QStringLiteral(" refused ") +
+                   QString::fromLatin1(reinterpret_cast<const char*>(fileReply_.data()) + 2, 2) +
+                   QStringLiteral("\r\n");
+        }
         text += HexBytes(fileReply_.data(), length);
     }
     messageText_ = text;

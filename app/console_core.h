@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "command_file_run.h"
+#include "command_text.h"
 #include "link_owner.h"
 #include "link_request.h"
 #include "link_worker.h"
@@ -29,8 +30,8 @@ class ConsoleCore : public QObject {
     using Transports = LinkWorker::Transports;
 
     static constexpr std::chrono::milliseconds kStopBound{1000};
-    static constexpr int kCommandLengthMin = 3;
-    static constexpr int kCommandLengthMax = 193;
+    static constexpr int kCommandLengthMin = kCommandTextMin;
+    static constexpr int kCommandLengthMax = kCommandTextMax;
     static constexpr int kMessageSecondsMax = 10;
     static constexpr int kNoticeSeconds = 3;
 

@@ -1,21 +1,9 @@
 #include "cli_exchanges.h"
 
-#include <QEventLoop>
-#include <chrono>
-#include <functional>
-
 #include "cli_session.h"
 #include "cli_trace.h"
+#include "link_client.h"
 #include "link_request.h"
-#include "link_worker.h"
-#include "result_handoff.h"
-
-namespace {
-
-// How long the worker gets to end once the last result is in.
-constexpr std::chrono::milliseconds kWorkerEndWait{1000};
-
-}  // namespace
 
 void WriteRequest(LinkRequest& request, TransportKind kind, const CliOptions& options,
                   const QString& text) {
@@ -44,58 +32,31 @@ bool IsRefusal(const QByteArray& payload) {
     return payload.size() > 1 && payload.at(1) == 'N';
 }
 
-int RunExchanges(ITransport& transport, TransportKind kind, QObject& context,
-                 const CliOptions& options, QTextStream& out, QTextStream& err) {
-    LinkRequest request;
-    QEventLoop loop;
-    qsizetype next = 0;
-    bool anyFailed = false;
-    bool anyRefused = false;
-
-    // Declared before the worker, so the worker has ended before the hand-off goes.
-    std::function<void()> submitNext;
-    ResultHandoff handoff(&context, [&](const LinkResultMessage& m) {
-        const QByteArray reply = TakeReply(request);
-        out << FormatReplyLine(options.commands[next - 1], m.result, reply) << Qt::endl;
-        anyFailed = anyFailed || m.result < 0;
-        anyRefused = anyRefused || (m.result >= 0 && IsRefusal(reply));
-        submitNext();
-    });
-    LinkWorker::Transports transports{};
-    transports[static_cast<size_t>(kind)] = &transport;
+int RunExchanges(ITransport& transport, TransportKind kind, QObject& /*context*/,
+                 const CliOptions& options, QTextStream& out, QTextStream& err,
+                 const std::function<bool()>& linkGone) {
+    LinkClient client(transport, kind);
+    client.SetTimeoutSeconds(options.timeoutSeconds);
     CliTracer tracer(options.model);
-    LinkWorker worker(request, transports,
-                      [&handoff](const LinkResultMessage& m) { handoff.Deliver(m); });
     if (options.trace) {
-        worker.SetExchangeObserver(&tracer);
+        client.SetExchangeObserver(&tracer);
     }
-
-    submitNext = [&] {
-        if (next >= options.commands.size()) {
-            loop.quit();
-            return;
-        }
-        const QString& text = options.commands[next++];
-        WriteRequest(request, kind, options, text);
-        if (!worker.Post(WM_LINK_SINGLE)) {
-            out << text << ": post thread message fial" << Qt::endl;
-            anyFailed = true;
-            loop.quit();
-        }
-    };
-
-    if (!worker.Start()) {
+    if (!client.Start()) {
         err << "create work thread fail!" << Qt::endl;
         return kExitLinkFailed;
     }
-    // The first request goes out once the loop runs, so every quit finds it running.
-    QMetaObject::invokeMethod(
-        &context, [&] { submitNext(); }, Qt::QueuedConnection);
-    loop.exec();
-
-    handoff.Abort();
-    worker.RequestStop();
-    worker.Post(WM_LINK_QUIT);
-    worker.WaitForEnd(kWorkerEndWait);
+    bool anyFailed = false;
+    bool anyRefused = false;
+    for (const QString& text : options.commands) {
+        const LinkReply reply = client.Submit(static_cast<uint8_t>(options.address), text);
+        if (reply.result < 0 && linkGone && linkGone()) {
+            // Every command after it would fail the same way: say why once and stop.
+            out << text << ": the station was unplugged" << Qt::endl;
+            return kExitLinkFailed;
+        }
+        out << FormatReplyLine(text, reply.result, reply.reply, options.model) << Qt::endl;
+        anyFailed = anyFailed || reply.result < 0;
+        anyRefused = anyRefused || reply.Refused();
+    }
     return anyFailed ? kExitLinkFailed : anyRefused ? kExitRefused : kExitOk;
 }

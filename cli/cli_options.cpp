@@ -4,6 +4,7 @@
 
 #include "command_text.h"
 #include "ipv4.h"
+#include "station_model.h"
 
 bool ParseInt(const QString& text, int min, int max, int* value) {
     bool ok = false;
@@ -19,20 +20,18 @@ namespace {
 
 // "HOST:PORT" with an IPv4 address (or localhost) and a port 1..65535.
 bool ParseUdpTarget(const QString& text, CliOptions* options) {
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    int port = 0;
-    if (colon < 0 || !ParseIpv4(text.left(colon).toStdString()) ||
-        !ParseInt(text.mid(colon + 1), 1, 65535, &port)) {
+    const std::optional<HostPort> parsed = ParseHostPort(text.toStdString());
+    if (!parsed) {
         return false;
     }
-    options->udpHost = text.left(colon);
-    options->udpPort = static_cast<uint16_t>(port);
+    options->udpHost = text.left(text.lastIndexOf(QLatin1Char(':')));
+    options->udpPort = parsed->port;
     return true;
 }
 
 bool ParseModel(const QString& text, int* model) {
-    const int number = text.toInt();
-    if (number != 3310 && number != 3420 && number != 3480 && number != 7640) {
+    int number = 0;
+    if (!ParseInt(text, 0, 9999, &number) || !ModelOfNumber(number)) {
         return false;
     }
     *model = number;
@@ -217,6 +216,14 @@ QString CliUsageText() {
                "  --help          this text\n"
                "\n"
                "Commands are trimmed and must have 3 to 193 printable ASCII characters.\n"
+               "Each command gets one line: the reply in hex, \"refused NN: <text>\" when the "
+               "station\n"
+               "refused it (the station's words with --model), or the read failure. Only the "
+               "reply\n"
+               "that repeats the command's address and code counts: a late reply to an earlier\n"
+               "command is dropped (a \"stale reply\" row with --trace). Over USB a station "
+               "pulled out\n"
+               "ends the run with \"the station was unplugged\".\n"
                "\n"
                "Exit status:\n"
                "  0  every command was answered and accepted\n"

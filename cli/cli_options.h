@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command_text.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,9 +29,6 @@ struct CliOptions {
     CliSettingsOptions settings;
     CliRunOptions run;  // --run-profile and its options
 };
-
-inline constexpr int kCommandTextMin = 3;
-inline constexpr int kCommandTextMax = 193;
 
 // False with a message in *error when the arguments are unusable.
 bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString* error);

@@ -21,5 +21,8 @@ int RunCliSession(const CliOptions& options, QTextStream& out, QTextStream& err)
 // A reply payload whose second byte says the station refused the command.
 bool IsRefusal(const QByteArray& payload);
 
-// "C10: 01 50 31 30" for a reply payload, "C10: read fail: NAK" for a failed exchange.
-QString FormatReplyLine(const QString& command, LinkResult result, const QByteArray& payload);
+// "C10: 01 50 31 30" for a reply payload, "C10: read fail: NAK" for a failed exchange,
+// "C51999: refused 51: <the station's error text>" for a refusal (without a model, 0: the
+// error code it sent).
+QString FormatReplyLine(const QString& command, LinkResult result, const QByteArray& payload,
+                        int modelNumber = 0);

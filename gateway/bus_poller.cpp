@@ -7,10 +7,12 @@
 
 #include "command_gate.h"
 #include "command_set.h"
+#include "command_text.h"
 #include "gateway_topics.h"
 #include "link_failure_text.h"
 #include "link_result.h"
 #include "log_text.h"
+#include "matched_exchange.h"
 #include "poll_backoff.h"
 #include "reply_tables.h"
 #include "station_status.h"
@@ -173,22 +175,30 @@ int BusPoller::Exchange(int address, const QString& text, QByteArray& reply) {
     std::array<uint8_t, LINK_PAYLOAD_MAX> payload{};
     payload[0] = static_cast<uint8_t>(address);
     const QByteArray bytes = text.toLatin1();
-    const int n = static_cast<int>(std::min<qsizetype>(bytes.size(), LINK_PAYLOAD_MAX - 1));
+    if (bytes.size() > kCommandTextMax) {
+        return link_result::kLengthError;  // refused whole: a cut command is another command
+    }
+    const int n = static_cast<int>(bytes.size());
     std::copy_n(bytes.constData(), n, payload.begin() + 1);
     const int timeout = std::max(timeoutSeconds_, ReplyTimeoutSeconds(text));
-    ITransport& transport = link_.Transport();
-    LinkResult r = transport.Send(payload.data(), n + 1, timeout);
-    if (r < 0) {
-        return r;
-    }
     std::array<uint8_t, LINK_PAYLOAD_MAX> buffer{};
-    int length = 0;
-    r = transport.Receive(buffer.data(), &length, timeout);
-    if (r < 0) {
-        return r;
+    // Only the reply that answers this request counts: a late one of another station's (or
+    // another command's) is dropped on the way.
+    const ExchangeOutcome outcome =
+        RunMatchedExchange(link_.Transport(), bus_.kind, payload.data(), n + 1, timeout, timeout,
+                           ExchangeRecord::Origin::Single, observer_.load(), buffer.data());
+    if (outcome.staleFrames > 0) {
+        log_(
+            QStringLiteral("%1/%2: %3 dropped %4 stale reply frame(s) meant for an earlier request")
+                .arg(bus_.name)
+                .arg(address)
+                .arg(EscapeForLog(text))
+                .arg(outcome.staleFrames));
     }
-    reply = QByteArray(reinterpret_cast<const char*>(buffer.data()), length);
-    return r;
+    if (outcome.result >= 0) {
+        reply = QByteArray(reinterpret_cast<const char*>(buffer.data()), outcome.length);
+    }
+    return outcome.result;
 }
 
 void BusPoller::PollStation(Station& station) {

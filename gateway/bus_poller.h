@@ -15,6 +15,7 @@
 
 #include "bus_link.h"
 #include "command_admission.h"
+#include "exchange_record.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
 #include "gateway_metrics.h"
@@ -46,6 +47,9 @@ class BusPoller {
     // with its result, beyond the queue's bound or the station's rate.
     void QueueCommand(int address, const QString& text);
     const QString& Name() const { return bus_.name; }
+    // Told of every exchange of this bus from now on (stale replies too); nullptr for none.
+    // The observer outlives the poller.
+    void SetExchangeObserver(IExchangeObserver* observer) { observer_ = observer; }
 
     // Stations the poller marks offline on a graceful stop.
     std::vector<QString> AvailabilityTopics() const;
@@ -105,6 +109,7 @@ class BusPoller {
     std::deque<Command> queue_;
     CommandAdmission admission_;
     std::atomic<bool> stop_{false};
+    std::atomic<IExchangeObserver*> observer_{nullptr};
     RoundStats roundStats_;
     int silentStations_ = 0;
 };

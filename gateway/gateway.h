@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "bus_link.h"
 #include "bus_poller.h"
+#include "gateway_bus_link.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
 #include "mqtt_link.h"
@@ -22,7 +22,7 @@ class Gateway final : public QObject, public IPublishSink {
   public:
     using LinkFactory = std::function<std::unique_ptr<IBusLink>(const BusConfig&, QString*)>;
 
-    Gateway(GatewayConfig config, LogSink log, LinkFactory factory = MakeBusLink);
+    Gateway(GatewayConfig config, LogSink log, LinkFactory factory = MakeGatewayBusLink);
     ~Gateway() override;
 
     // Before Start: the broker link's bounds and pauses other than the defaults.

@@ -18,7 +18,7 @@ class ReloadableGateway {
   public:
     // `path` empty: there is no file to read again (the demo).
     ReloadableGateway(QString path, QProcessEnvironment environment, LogSink log,
-                      Gateway::LinkFactory factory = MakeBusLink);
+                      Gateway::LinkFactory factory = MakeGatewayBusLink);
 
     // False with the reason when the gateway cannot start on `config`.
     bool Start(const GatewayConfig& config, QString* error);

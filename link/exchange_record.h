@@ -18,6 +18,9 @@ struct ExchangeRecord {
     LinkResult result = 0;
     TransportKind kind = TransportKind::Rs232;
     Origin origin = Origin::Single;
+    // A frame that answered another request (one that had given up on it), dropped while this
+    // request waited for its own; `reply` holds the dropped frame, `result` its byte count.
+    bool stale = false;
     uint8_t address = 0;
     uint8_t requestLength = 0;  // payload bytes, address included; only the first kBytesKept kept
     uint8_t replyLength = 0;

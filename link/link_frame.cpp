@@ -71,51 +71,82 @@ LinkResult BuildReply(uint8_t status, const uint8_t* payload, int n, uint8_t* re
     return r + 1;
 }
 
-LinkResult AssembleReply(const ReadStep& readStep, uint8_t* payloadOut, int* lengthOut) {
+namespace {
+
+// The assembly of AssembleReply and AssembleAnswer. Without a key the first intact frame is
+// the reply; with one, frames that answer another request go to onStale and the reading goes on.
+LinkResult Assemble(const ReadStep& readStep, const ReplyKey* key, const StaleReplySink& onStale,
+                    bool keepTrailing, uint8_t* payloadOut, int* lengthOut) {
     // Big enough for the largest reply plus the padding of a 64-byte USB report and more.
     std::array<uint8_t, 1024> buffer{};
     int received = 0;
-    int n = -1;
     for (;;) {
-        const int room = static_cast<int>(buffer.size()) - received;
-        if (room <= 0) {
-            // Cannot happen for a sane length field; treat an endless stream as a length error.
-            return link_result::kLengthError;
+        int n = -1;
+        // A frame complete in what is held already needs no further read.
+        for (;;) {
+            if (received > 0) {
+                switch (buffer[0]) {
+                    case kStatusAck:
+                        break;
+                    case kStatusNak:
+                        return link_result::kNak;
+                    case kStatusBusy:
+                        return link_result::kBusy;
+                    default:
+                        return link_result::kBadStatus;
+                }
+                if (received >= 4) {
+                    n = buffer[2] * 256 + buffer[3];
+                    if (n > LINK_PAYLOAD_MAX) {
+                        return link_result::kLengthError;
+                    }
+                    if (received >= n + 6) {
+                        break;
+                    }
+                }
+            }
+            const int room = static_cast<int>(buffer.size()) - received;
+            if (room <= 0) {
+                // Cannot happen for a sane length field; treat an endless stream as a length error.
+                return link_result::kLengthError;
+            }
+            const LinkResult step = readStep(buffer.data() + received, room);
+            if (step < 0) {
+                return step;
+            }
+            received += step > room ? room : step;
         }
-        const LinkResult step = readStep(buffer.data() + received, room);
-        if (step < 0) {
-            return step;
+        const uint16_t crc = ComputeCrc16(buffer.data() + 1, static_cast<size_t>(n) + 3);
+        if (buffer[4 + n] != (crc & 0xFF) || buffer[5 + n] != (crc >> 8)) {
+            return link_result::kCrcError;
         }
-        received += step > room ? room : step;
-        switch (buffer[0]) {
-            case kStatusAck:
-                break;
-            case kStatusNak:
-                return link_result::kNak;
-            case kStatusBusy:
-                return link_result::kBusy;
-            default:
-                return link_result::kBadStatus;
+        if (key == nullptr || ReplyAnswers(*key, buffer.data() + 4, n)) {
+            if (n > 0) {
+                std::memcpy(payloadOut, buffer.data() + 4, static_cast<size_t>(n));
+            }
+            *lengthOut = n;
+            return received;
         }
-        if (received < 4) {
-            continue;
+        if (onStale) {
+            onStale(buffer.data() + 4, n);
         }
-        n = buffer[2] * 256 + buffer[3];
-        if (n > LINK_PAYLOAD_MAX) {
-            return link_result::kLengthError;
+        // What came after the stale frame may be the start of the awaited one.
+        const int rest = keepTrailing ? received - (n + 6) : 0;
+        if (rest > 0) {
+            std::memmove(buffer.data(), buffer.data() + n + 6, static_cast<size_t>(rest));
         }
-        if (received < n + 6) {
-            continue;
-        }
-        break;
+        received = rest;
     }
-    const uint16_t crc = ComputeCrc16(buffer.data() + 1, static_cast<size_t>(n) + 3);
-    if (buffer[4 + n] != (crc & 0xFF) || buffer[5 + n] != (crc >> 8)) {
-        return link_result::kCrcError;
-    }
-    if (n > 0) {
-        std::memcpy(payloadOut, buffer.data() + 4, static_cast<size_t>(n));
-    }
-    *lengthOut = n;
-    return received;
+}
+
+}  // namespace
+
+LinkResult AssembleReply(const ReadStep& readStep, uint8_t* payloadOut, int* lengthOut) {
+    return Assemble(readStep, nullptr, {}, false, payloadOut, lengthOut);
+}
+
+LinkResult AssembleAnswer(const ReadStep& readStep, const ReplyKey& key,
+                          const StaleReplySink& onStale, bool keepTrailing, uint8_t* payloadOut,
+                          int* lengthOut) {
+    return Assemble(readStep, &key, onStale, keepTrailing, payloadOut, lengthOut);
 }

@@ -1,5 +1,7 @@
 #include "link_worker.h"
 
+#include "matched_exchange.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -11,6 +13,13 @@ constexpr int kRangeReceiveTimeoutSeconds = 1;
 int ClampLength(int n) {
     return std::clamp(n, 0, LINK_PAYLOAD_MAX);
 }
+
+// What an interface nobody serves does: every exchange fails as one without reply.
+class UnservedTransport final : public ITransport {
+  public:
+    LinkResult Send(const uint8_t*, int, int) override { return link_result::kTimeout; }
+    LinkResult Receive(uint8_t*, int*, int) override { return link_result::kTimeout; }
+};
 
 bool CarriesRequest(int message) {
     return message == WM_LINK_SINGLE || message == WM_LINK_RANGE || message == WM_LINK_DELAYED;
@@ -158,41 +167,27 @@ void LinkWorker::DoSingle(const LinkRequestCopy& copy, int doneMessage) {
 LinkResult LinkWorker::Exchange(const LinkRequestCopy& copy, uint8_t* request, int n,
                                 int receiveTimeout, ExchangeRecord::Origin origin,
                                 bool* sendFailed) {
-    IExchangeObserver* observer = observer_.load();
-    const auto started = std::chrono::steady_clock::now();
-    const auto startedWall = std::chrono::system_clock::now();
+    ITransport* transport = TransportFor(copy.transportKind);
+    if (transport == nullptr) {
+        // Nothing serves the interface: it fails as an exchange that got no reply.
+        UnservedTransport unserved;
+        return Exchange(unserved, copy, request, n, receiveTimeout, origin, sendFailed);
+    }
+    return Exchange(*transport, copy, request, n, receiveTimeout, origin, sendFailed);
+}
 
+LinkResult LinkWorker::Exchange(ITransport& transport, const LinkRequestCopy& copy,
+                                uint8_t* request, int n, int receiveTimeout,
+                                ExchangeRecord::Origin origin, bool* sendFailed) {
     std::array<uint8_t, LINK_PAYLOAD_MAX> reply{};
-    int length = 0;
-    LinkResult r = Send(copy.transportKind, request, n, copy.timeoutSeconds);
-    *sendFailed = r < 0;
-    if (r >= 0) {
-        r = Receive(copy.transportKind, reply.data(), &length, receiveTimeout);
-        StoreReply(reply.data(), r < 0 ? 0 : length);
+    const ExchangeOutcome outcome =
+        RunMatchedExchange(transport, copy.transportKind, request, n, copy.timeoutSeconds,
+                           receiveTimeout, origin, observer_.load(), reply.data());
+    *sendFailed = outcome.sendFailed;
+    if (!outcome.sendFailed) {
+        StoreReply(reply.data(), outcome.length);
     }
-
-    if (observer) {
-        ExchangeRecord record;
-        record.startedMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(startedWall.time_since_epoch())
-                .count();
-        record.roundTripUs =
-            static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::steady_clock::now() - started)
-                                      .count());
-        record.result = r;
-        record.kind = copy.transportKind;
-        record.origin = origin;
-        record.address = n > 0 ? request[0] : 0;
-        record.requestLength = static_cast<uint8_t>(n);
-        std::copy_n(request, std::min(n, ExchangeRecord::kBytesKept), record.request.begin());
-        const int kept = r < 0 ? 0 : ClampLength(length);
-        record.replyLength = static_cast<uint8_t>(kept);
-        std::copy_n(reply.begin(), std::min(kept, ExchangeRecord::kBytesKept),
-                    record.reply.begin());
-        observer->OnExchange(record);
-    }
-    return r;
+    return outcome.result;
 }
 
 void LinkWorker::DoDelayed(const LinkRequestCopy& copy) {
@@ -230,16 +225,6 @@ ITransport* LinkWorker::TransportFor(TransportKind kind) const {
         return nullptr;
     }
     return transports_[static_cast<size_t>(index)];
-}
-
-LinkResult LinkWorker::Send(TransportKind kind, const uint8_t* payload, int n, int timeout) {
-    ITransport* transport = TransportFor(kind);
-    return transport ? transport->Send(payload, n, timeout) : link_result::kTimeout;
-}
-
-LinkResult LinkWorker::Receive(TransportKind kind, uint8_t* out, int* length, int timeout) {
-    ITransport* transport = TransportFor(kind);
-    return transport ? transport->Receive(out, length, timeout) : link_result::kTimeout;
 }
 
 void LinkWorker::StoreReply(const uint8_t* bytes, int length) {

@@ -81,9 +81,9 @@ class LinkWorker {
                         ExchangeRecord::Origin origin, bool* sendFailed);
     void DoDelayed(const LinkRequestCopy& copy);
     void DoRange(const LinkRequestCopy& copy);
+    LinkResult Exchange(ITransport& transport, const LinkRequestCopy& copy, uint8_t* request, int n,
+                        int receiveTimeout, ExchangeRecord::Origin origin, bool* sendFailed);
     ITransport* TransportFor(TransportKind kind) const;
-    LinkResult Send(TransportKind kind, const uint8_t* payload, int n, int timeout);
-    LinkResult Receive(TransportKind kind, uint8_t* out, int* length, int timeout);
     void StoreReply(const uint8_t* bytes, int length);
     // Sleeps for `pause` unless a stop is requested first; false when cut short by a stop.
     bool PauseUnlessStopped(std::chrono::milliseconds pause);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link_result.h"
+#include "reply_match.h"
 
 // The selected interface, as the console's interface selector orders it.
 enum class TransportKind : int {
@@ -22,4 +23,12 @@ class ITransport {
     virtual LinkResult Send(const uint8_t* payload, int n, int timeoutSeconds) = 0;
     // Assembles and checks the reply. Stores the payload length only on success.
     virtual LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) = 0;
+    // Receive of the reply that answers `key`: every intact frame that answers another request
+    // (one that came too late for its own) goes to onStale and is dropped, and the wait goes on
+    // within the same time-out. The default is Receive as it is, for stand-ins that have no
+    // stale frames to tell apart; every transport to a station overrides it.
+    virtual LinkResult ReceiveAnswer(const ReplyKey& /*key*/, const StaleReplySink& /*onStale*/,
+                                     uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {
+        return Receive(payloadOut, lengthOut, timeoutSeconds);
+    }
 };

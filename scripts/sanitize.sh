@@ -48,6 +48,7 @@ done
 # simulator's servers and the console core. Qt itself is not instrumented (see link/result_handoff.cpp).
 tsan_targets=(test_link_frame test_link_worker test_result_handoff test_serial_steps
   test_serial_transport test_udp_exchange test_udp_broadcast test_hid test_sim test_sim_io
+  test_stale_replies test_reply_match
   test_console_core test_error_report)
 CC=clang CXX=clang++ cmake -S . -B "$TSAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZR_WITH_WIDGETS=OFF -DZR_WITH_BENCH=OFF -DZR_WERROR=ON \

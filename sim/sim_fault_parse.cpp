@@ -10,7 +10,7 @@ constexpr std::array kKinds{
     SimFaultKind::NoReply,  SimFaultKind::CorruptCrc,     SimFaultKind::Nak,
     SimFaultKind::Busy,     SimFaultKind::BadStatus,      SimFaultKind::Pieces,
     SimFaultKind::Trailing, SimFaultKind::OverLongLength, SimFaultKind::Refuse,
-    SimFaultKind::Garbage,
+    SimFaultKind::Garbage,  SimFaultKind::Late,
 };
 
 // Decimal, or hexadecimal with 0x.
@@ -35,6 +35,14 @@ bool SetKey(std::string_view key, std::string_view text, SimFault* fault, int* a
         fault->errorCode = std::string(text);
         return true;
     }
+    if (key == "command") {
+        if (text.empty()) {
+            *error = "command= takes a command text, e.g. command=C30";
+            return false;
+        }
+        fault->command = std::string(text);
+        return true;
+    }
     int value = 0;
     if (!ReadNumber(text, &value) || value < 0) {
         *error = "not a number: " + std::string(key) + "=" + std::string(text);
@@ -44,6 +52,8 @@ bool SetKey(std::string_view key, std::string_view text, SimFault* fault, int* a
         fault->count = value;
     } else if (key == "size" && value > 0) {
         fault->pieceSize = value;
+    } else if (key == "delay") {
+        fault->delayMs = value;
     } else if (key == "pause") {
         fault->pauseMs = value;
     } else if (key == "bytes") {

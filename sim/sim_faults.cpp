@@ -55,8 +55,14 @@ const char* FaultName(SimFaultKind kind) {
             return "length";
         case SimFaultKind::Refuse:
             return "refuse";
+        case SimFaultKind::Late:
+            return "late";
     }
     return "none";
+}
+
+bool FaultAppliesTo(const SimFault& fault, std::string_view text) {
+    return fault.command.empty() || text.substr(0, fault.command.size()) == fault.command;
 }
 
 bool FaultPreventsCommand(SimFaultKind kind) {
@@ -92,6 +98,11 @@ ReplyWire ApplyFault(const SimFault& fault, SimBytes reply) {
             return Whole(std::move(reply));
         case SimFaultKind::Pieces:
             return Split(fault, reply);
+        case SimFaultKind::Late: {
+            ReplyWire wire = Whole(std::move(reply));
+            wire.front().pauseBefore = std::chrono::milliseconds(std::max(0, fault.delayMs));
+            return wire;
+        }
         case SimFaultKind::None:
         case SimFaultKind::Refuse:
             break;

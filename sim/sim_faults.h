@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim_fields.h"
@@ -20,6 +21,7 @@ enum class SimFaultKind {
     Garbage,         // noise bytes before the reply
     OverLongLength,  // the length field says more than a payload may hold
     Refuse,          // a negative reply with a chosen error code; the command is not taken
+    Late,            // the reply only after a delay, longer than a requester waits
 };
 
 struct SimFault {
@@ -32,7 +34,13 @@ struct SimFault {
     uint8_t statusByte = 0x00;
     int lengthValue = 196;
     std::string errorCode = "08";
+    int delayMs = 1500;
+    // Only requests whose command text starts with this (say "C30"); empty: every request.
+    std::string command{};
 };
+
+// Whether the fault is meant for this command text (its `command` filter).
+bool FaultAppliesTo(const SimFault& fault, std::string_view text);
 
 // One stretch of reply bytes and the pause before it is sent.
 struct ReplyPiece {
@@ -54,6 +62,7 @@ ReplyWire ApplyFault(const SimFault& fault, SimBytes reply);
 // Reads "KIND[,key=value...]", e.g. "crc,count=4" or "pieces,size=3,pause=20"; kinds:
 // no-reply, crc, nak, busy, status (byte=), pieces (size=, pause=), trailing (bytes=),
 // garbage (bytes=),
-// length (value=), refuse (code=); every kind takes count=. The key address= is handed back
+// length (value=), refuse (code=), late (delay=MS); every kind takes count= and command=
+// (only requests whose text starts with it, e.g. command=C30). The key address= is handed back
 // in *address (-1 when absent). Returns false with a message in *error.
 bool ParseFault(const std::string& text, SimFault* fault, int* address, std::string* error);

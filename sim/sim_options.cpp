@@ -256,8 +256,10 @@ Faults:
                             length[,value=N]             a wrong length field (default 196)
                             refuse[,code=NN]             a negative reply with code NN
                                                          (default 08)
-                          keys for every kind: count=K (only the next K replies; default all)
-                          and address=A (only that station; default every station).
+                            late[,delay=MS]              the reply only after MS (default 1500)
+                          keys for every kind: count=K (only the next K replies; default all),
+                          address=A (only that station; default every station) and command=C
+                          (only commands whose text starts with C, e.g. command=C30).
                           no-reply, nak, busy and refuse leave the command undone.
 
 Log:

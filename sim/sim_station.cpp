@@ -53,8 +53,9 @@ void SimStation::AdvanceTo(std::chrono::milliseconds now) {
 
 SimServed SimStation::Serve(std::string_view text, std::chrono::milliseconds now) {
     AdvanceTo(now);
-    const SimFault fault = fault_;
-    if (fault_.kind != SimFaultKind::None && fault_.count > 0 && --fault_.count == 0) {
+    // A fault meant for another command leaves this one, and its count, alone.
+    const SimFault fault = FaultAppliesTo(fault_, text) ? fault_ : SimFault{};
+    if (fault.kind != SimFaultKind::None && fault_.count > 0 && --fault_.count == 0) {
         fault_ = SimFault{};
     }
     SimServed served;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "traffic_rows.h"
+
 TrafficLog::TrafficLog(int capacity) : capacity_(std::max(capacity, 1)) {
     ring_.reserve(static_cast<size_t>(capacity_));
 }
@@ -23,7 +25,14 @@ void TrafficLog::OnExchange(const ExchangeRecord& record) {
     StationHealth& h = c.health;
     c.changedAt = sequence_;
     h.address = record.address;
+    if (record.stale) {
+        ++h.staleReplies;  // not an exchange of its own: it came while another one waited
+        return;
+    }
     ++h.exchanges;
+    if (IsRefusal(record)) {
+        ++h.refused;
+    }
     switch (record.result) {
         case link_result::kTimeout:
             ++h.timeouts;

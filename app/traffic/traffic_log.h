@@ -17,6 +17,8 @@ struct StationHealth {
     int crcErrors = 0;
     int naks = 0;
     int busy = 0;
+    int refused = 0;                 // answered with the station's refusal ('N')
+    int staleReplies = 0;            // replies to an earlier request, dropped while another waited
     uint32_t medianRoundTripUs = 0;  // of the answered exchanges still remembered
     uint32_t worstRoundTripUs = 0;
     int64_t lastSeenMs = 0;  // wall clock of the last answered exchange; 0 never

@@ -64,8 +64,11 @@ TrafficRow FormatTrafficRow(const ExchangeRecord& record, std::optional<StationM
         row.roundTrip = Milliseconds(record.roundTripUs);
         return row;
     }
-    if (record.result >= 0) {
-        row.result = QStringLiteral("ok");
+    if (record.stale) {
+        row.result = QStringLiteral("stale reply");
+        row.meaning = ReplyMeaning(model, record.reply.data(), replyKept);
+    } else if (record.result >= 0) {
+        row.result = IsRefusal(record) ? QStringLiteral("refused") : QStringLiteral("ok");
         row.meaning = ReplyMeaning(model, record.reply.data(), replyKept);
     } else {
         row.result = ReadFailText(record.result);
@@ -129,8 +132,8 @@ QByteArray TrafficCsv(const std::vector<TrafficRow>& rows) {
 QStringList HealthColumns() {
     return {QStringLiteral("address"),   QStringLiteral("exchanges"), QStringLiteral("answered"),
             QStringLiteral("time-outs"), QStringLiteral("CRC"),       QStringLiteral("NAK"),
-            QStringLiteral("BUSY"),      QStringLiteral("median"),    QStringLiteral("worst"),
-            QStringLiteral("last seen")};
+            QStringLiteral("BUSY"),      QStringLiteral("refused"),   QStringLiteral("stale"),
+            QStringLiteral("median"),    QStringLiteral("worst"),     QStringLiteral("last seen")};
 }
 
 QStringList HealthRowFields(const StationHealth& h) {
@@ -142,11 +145,18 @@ QStringList HealthRowFields(const StationHealth& h) {
             QString::number(h.crcErrors),
             QString::number(h.naks),
             QString::number(h.busy),
+            QString::number(h.refused),
+            QString::number(h.staleReplies),
             answered ? Milliseconds(h.medianRoundTripUs) : QStringLiteral("-"),
             answered ? Milliseconds(h.worstRoundTripUs) : QStringLiteral("-"),
             answered
                 ? QDateTime::fromMSecsSinceEpoch(h.lastSeenMs).toString(QStringLiteral("HH:mm:ss"))
                 : QStringLiteral("never")};
+}
+
+bool IsRefusal(const ExchangeRecord& record) {
+    return !record.stale && record.origin != ExchangeRecord::Origin::Broadcast &&
+           record.result >= 0 && record.replyLength >= 2 && record.reply[1] == 'N';
 }
 
 bool PassesFilter(const ExchangeRecord& record, int address, ResultFilter result) {
@@ -158,11 +168,11 @@ bool PassesFilter(const ExchangeRecord& record, int address, ResultFilter result
         case ResultFilter::Any:
             return true;
         case ResultFilter::Answered:
-            return !broadcast && record.result >= 0;
+            return !broadcast && !record.stale && record.result >= 0;
         case ResultFilter::Failed:
-            return !broadcast && record.result < 0;
+            return !broadcast && (record.result < 0 || record.stale || IsRefusal(record));
         case ResultFilter::Timeout:
-            return !broadcast && record.result == link_result::kTimeout;
+            return !broadcast && !record.stale && record.result == link_result::kTimeout;
         case ResultFilter::Crc:
             return !broadcast && record.result == link_result::kCrcError;
         case ResultFilter::Nak:

@@ -19,7 +19,7 @@ struct TrafficRow {
     QString command;    // the request text without its address byte
     QString reply;      // "%02X " per reply byte, "..." when longer than what was kept
     QString meaning;    // ReplyMeaning, or empty
-    QString result;     // "ok", "broadcast", or the console's failure words
+    QString result;     // "ok", "refused", "stale reply", "broadcast", or the failure words
     QString roundTrip;  // milliseconds, "0.42 ms"
 };
 
@@ -43,6 +43,10 @@ QByteArray TrafficCsv(const std::vector<TrafficRow>& rows);
 QStringList HealthColumns();
 QStringList HealthRowFields(const StationHealth& health);
 
-// The filter of the monitor: an address (-1 any) and a result class.
+// An exchange the station answered with its refusal ('N'): answered, and still a failure.
+bool IsRefusal(const ExchangeRecord& record);
+
+// The filter of the monitor: an address (-1 any) and a result class. "failed" takes in
+// refusals and stale replies too.
 enum class ResultFilter { Any, Answered, Failed, Timeout, Crc, Nak, Busy };
 bool PassesFilter(const ExchangeRecord& record, int address, ResultFilter result);

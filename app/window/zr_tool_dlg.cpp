@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include "app_icon.h"
 #include "command_file.h"
@@ -22,6 +24,7 @@
 #include "container_factory.h"
 #include "error_report.h"
 #include "ichild_dlg.h"
+#include "ipv4.h"
 #include "module_folder.h"
 #include "qt_prompts.h"
 #include "record_folder.h"
@@ -48,19 +51,14 @@ const char* const kModels[] = {"DA3480", "RI7640", "DI3420", "RO3310"};
 const char* const kInterfaces[] = {"RS232", "USB", "ethernet", "ethernet_udp"};
 
 // Parses a dotted IPv4 address; false for anything else.
+// Through the link's one IPv4 parser, so that "192.168.+2.11" or "0192.168.2.11" is refused
+// here as everywhere else.
 bool ParseIpv4(const QString& text, std::array<uint8_t, 4>& out) {
-    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
-    if (parts.size() != 4) {
+    const std::optional<Ipv4> parsed = ::ParseIpv4(std::string_view(text.trimmed().toStdString()));
+    if (!parsed) {
         return false;
     }
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const int value = parts[i].toInt(&ok);
-        if (!ok || value < 0 || value > 255) {
-            return false;
-        }
-        out[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
-    }
+    out = *parsed;
     return true;
 }
 

@@ -169,13 +169,22 @@ LinkResult HidDevice::WriteReports(const uint8_t* bytes, int n, int timeoutSecon
 }
 
 LinkResult HidDevice::ReadReport(uint8_t* destination, int timeoutSeconds) {
+    return ReadReportUntil(destination, timeoutSeconds >= 0,
+                           Clock::now() + second_ * std::max(timeoutSeconds, 0));
+}
+
+LinkResult HidDevice::ReadReportWithin(uint8_t* destination, std::chrono::milliseconds wait) {
+    return ReadReportUntil(destination, true,
+                           Clock::now() + std::max(wait, std::chrono::milliseconds(0)));
+}
+
+LinkResult HidDevice::ReadReportUntil(uint8_t* destination, bool limited,
+                                      std::chrono::steady_clock::time_point deadline) {
     stopEvent_ = false;
     const Held held = Hold();
     if (!held.connection) {
         return link_result::kCrcError;  // the read could not be started
     }
-    const bool limited = timeoutSeconds >= 0;
-    const auto deadline = Clock::now() + second_ * std::max(timeoutSeconds, 0);
     // One byte more than a report, so that an over-long one shows.
     std::array<uint8_t, kHidReportLength + 1> report{};
     for (;;) {
@@ -201,4 +210,20 @@ LinkResult HidDevice::ReadReport(uint8_t* destination, int timeoutSeconds) {
         std::memcpy(destination, report.data() + 1, kHidReportData);
         return kHidReportData;
     }
+}
+
+int HidDevice::DiscardWaitingReports() {
+    const Held held = Hold();
+    if (!held.connection) {
+        return 0;
+    }
+    // Bounded, so that a device that never stops sending cannot hold the exchange here.
+    constexpr int kMostDiscarded = 64;
+    std::array<uint8_t, kHidReportLength + 1> report{};
+    int discarded = 0;
+    while (discarded < kMostDiscarded && StillHeld(held) &&
+           held.connection->Read(report.data(), report.size(), 0) > 0) {
+        ++discarded;
+    }
+    return discarded;
 }

@@ -46,6 +46,13 @@ class HidDevice {
     // -2 wrong report id or size, -3 stopped, -4 the wait failed (device closed meanwhile),
     // -5 the read could not be started.
     LinkResult ReadReport(uint8_t* destination, int timeoutSeconds);
+    // The same, waiting at most `wait` (the rest of an exchange's time-out).
+    LinkResult ReadReportWithin(uint8_t* destination, std::chrono::milliseconds wait);
+    std::chrono::milliseconds SecondLength() const { return second_; }
+
+    // Drops the input reports already waiting (a reply that came after its exchange gave up),
+    // without waiting for more. Returns how many went.
+    int DiscardWaitingReports();
 
     OpenFailure lastOpenFailure() const;
     // Path of the device the last FindAndOpen looked at closest (the station's, when it was seen).
@@ -59,6 +66,8 @@ class HidDevice {
         std::shared_ptr<IHidConnection> connection;
         uint64_t generation = 0;
     };
+    LinkResult ReadReportUntil(uint8_t* destination, bool limited,
+                               std::chrono::steady_clock::time_point deadline);
     Held Hold() const;
     bool StillHeld(const Held& held) const;
     // How long the next wait may last: a slice, or less when the deadline is nearer.

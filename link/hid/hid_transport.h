@@ -14,8 +14,11 @@ class HidTransport final : public ITransport {
     LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override {
         return HidReceive(payloadOut, lengthOut, timeoutSeconds);
     }
+    LinkResult ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                             uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
 
-    // Frames the payload and writes the frame as output reports.
+    // Frames the payload, drops the input reports still waiting from an earlier exchange and
+    // writes the frame as output reports.
     LinkResult HidSend(const uint8_t* payload, int n, int timeoutSeconds);
     // Assembles the reply from input reports; the padding of the last one is ignored.
     LinkResult HidReceive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds);

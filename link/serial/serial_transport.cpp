@@ -56,13 +56,35 @@ int SerialTransport::PendingLength() const {
 }
 
 LinkResult SerialTransport::SerialReceive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {
-    return AssembleReply([this, timeoutSeconds](
-                             uint8_t* at, int room) { return ReadStep(at, room, timeoutSeconds); },
+    const auto bound = second_ * std::max(timeoutSeconds, 0);
+    return AssembleReply([this, bound](uint8_t* at, int room) { return ReadStep(at, room, bound); },
                          payloadOut, lengthOut);
 }
 
-LinkResult SerialTransport::ReadStep(uint8_t* at, int room, int timeoutSeconds) {
+LinkResult SerialTransport::ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                                          uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {
+    using Clock = std::chrono::steady_clock;
     const auto bound = second_ * std::max(timeoutSeconds, 0);
+    const auto deadline = Clock::now() + bound;
+    bool staleSeen = false;
+    // Each wait lasts the time-out as before; once a stale frame came, only what is left of it.
+    const auto step = [&](uint8_t* at, int room) {
+        if (!staleSeen) {
+            return ReadStep(at, room, bound);
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        return ReadStep(at, room, std::max(left, std::chrono::milliseconds(0)));
+    };
+    const auto stale = [&](const uint8_t* payload, int length) {
+        staleSeen = true;
+        if (onStale) {
+            onStale(payload, length);
+        }
+    };
+    return AssembleAnswer(step, key, stale, true, payloadOut, lengthOut);
+}
+
+LinkResult SerialTransport::ReadStep(uint8_t* at, int room, std::chrono::milliseconds bound) {
     std::unique_lock lock(rxLock);
     for (;;) {
         // The lock is free while waiting; it is held only for the copy.

@@ -30,6 +30,8 @@ class SerialTransport final : public ITransport {
     LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override {
         return SerialReceive(payloadOut, lengthOut, timeoutSeconds);
     }
+    LinkResult ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                             uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
 
     // Frames the payload, forgets bytes left from an earlier exchange and writes the frame.
     LinkResult SerialSend(const uint8_t* payload, int n, int timeoutSeconds);
@@ -46,7 +48,7 @@ class SerialTransport final : public ITransport {
     void SetSecondLength(std::chrono::milliseconds second) { second_ = second; }
 
   private:
-    LinkResult ReadStep(uint8_t* at, int room, int timeoutSeconds);
+    LinkResult ReadStep(uint8_t* at, int room, std::chrono::milliseconds bound);
 
     ISerialPort& port_;
     ErrorSink reportError_;

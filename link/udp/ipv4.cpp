@@ -38,3 +38,22 @@ std::string Ipv4Text(const Ipv4& address) {
     return std::to_string(address[0]) + '.' + std::to_string(address[1]) + '.' +
            std::to_string(address[2]) + '.' + std::to_string(address[3]);
 }
+
+std::optional<HostPort> ParseHostPort(std::string_view text) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<Ipv4> address = ParseIpv4(text.substr(0, colon));
+    const std::string_view digits = text.substr(colon + 1);
+    if (!address || digits.empty() || digits.size() > 5 || digits.front() < '0' ||
+        digits.front() > '9') {
+        return std::nullopt;
+    }
+    unsigned port = 0;
+    const auto [next, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (error != std::errc() || next != digits.data() + digits.size() || port < 1 || port > 65535) {
+        return std::nullopt;
+    }
+    return HostPort{*address, static_cast<uint16_t>(port)};
+}

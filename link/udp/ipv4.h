@@ -18,3 +18,10 @@ constexpr Ipv4 BroadcastAddressOf(const Ipv4& host) {
 std::optional<Ipv4> ParseIpv4(std::string_view text);
 
 std::string Ipv4Text(const Ipv4& address);
+
+// "HOST:PORT": HOST as ParseIpv4 takes it, PORT plain decimal digits 1..65535.
+struct HostPort {
+    Ipv4 address{};
+    uint16_t port = 0;
+};
+std::optional<HostPort> ParseHostPort(std::string_view text);

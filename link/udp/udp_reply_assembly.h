@@ -5,6 +5,7 @@
 
 #include "ipv4.h"
 #include "link_result.h"
+#include "reply_match.h"
 
 // The room an exchange receives a reply into.
 inline constexpr int kUdpReceiveBufferSize = kReceiveBufferMin;
@@ -19,3 +20,9 @@ using DatagramRead = std::function<LinkResult(uint8_t* at, int room, Ipv4* from)
 // AssembleReply.
 LinkResult AssembleUdpReply(const DatagramRead& nextDatagram, const Ipv4& station,
                             uint8_t* payloadOut, int* lengthOut);
+
+// The same for one request: an intact reply from the station that does not answer `key` goes
+// to onStale and is dropped, and the wait goes on for the awaited one with the whole buffer.
+LinkResult AssembleUdpAnswer(const DatagramRead& nextDatagram, const Ipv4& station,
+                             const ReplyKey& key, const StaleReplySink& onStale,
+                             uint8_t* payloadOut, int* lengthOut);

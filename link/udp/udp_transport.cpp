@@ -27,7 +27,8 @@ LinkResult UdpTransport::UdpFrame(const uint8_t* payload, int n, int /*timeoutSe
     return length;
 }
 
-LinkResult UdpTransport::UdpExchange(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {
+LinkResult UdpTransport::UdpExchange(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds,
+                                     const ReplyKey* key, const StaleReplySink& onStale) {
     // One budget for the whole exchange, resends included.
     const auto deadline =
         std::chrono::steady_clock::now() + second_.load() * std::max(timeoutSeconds, 0);
@@ -41,7 +42,8 @@ LinkResult UdpTransport::UdpExchange(uint8_t* payloadOut, int* lengthOut, int ti
         return link_result::kTransportFail3;
     }
     for (int attempts = 1;; ++attempts) {
-        const LinkResult r = Attempt(socket, endpoint, deadline, payloadOut, lengthOut);
+        const LinkResult r =
+            Attempt(socket, endpoint, deadline, key, onStale, payloadOut, lengthOut);
         if (r != link_result::kCrcError || attempts == kUdpCrcAttempts) {
             return r;
         }
@@ -50,14 +52,32 @@ LinkResult UdpTransport::UdpExchange(uint8_t* payloadOut, int* lengthOut, int ti
 
 LinkResult UdpTransport::Attempt(UdpSocket& socket, const UdpEndpoint& endpoint,
                                  std::chrono::steady_clock::time_point deadline,
+                                 const ReplyKey* key, const StaleReplySink& onStale,
                                  uint8_t* payloadOut, int* lengthOut) {
+    DiscardWaiting(socket);
     // Whether the datagram went out shows only in the reply.
     socket.SendTo(udpFrameBuffer.data(), udpFrameLength, endpoint.address, endpoint.port);
-    return AssembleUdpReply(
-        [&](uint8_t* at, int room, Ipv4* from) {
-            return NextDatagram(socket, deadline, at, room, from);
-        },
-        endpoint.address, payloadOut, lengthOut);
+    const DatagramRead next = [&](uint8_t* at, int room, Ipv4* from) {
+        return NextDatagram(socket, deadline, at, room, from);
+    };
+    if (key == nullptr) {
+        return AssembleUdpReply(next, endpoint.address, payloadOut, lengthOut);
+    }
+    return AssembleUdpAnswer(next, endpoint.address, *key, onStale, payloadOut, lengthOut);
+}
+
+void UdpTransport::DiscardWaiting(UdpSocket& socket) {
+    // Bounded, so that a flood cannot hold the exchange here.
+    constexpr int kMostDiscarded = 64;
+    std::array<uint8_t, kUdpReceiveBufferSize> scrap{};
+    for (int i = 0; i < kMostDiscarded; ++i) {
+        int count = 0;
+        Ipv4 from{};
+        if (socket.ReceiveFrom(scrap.data(), static_cast<int>(scrap.size()), &count, &from) !=
+            UdpSocket::Receive::Datagram) {
+            return;
+        }
+    }
 }
 
 LinkResult UdpTransport::NextDatagram(UdpSocket& socket,

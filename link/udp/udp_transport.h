@@ -35,14 +35,21 @@ class UdpTransport final : public ITransport {
     LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override {
         return UdpExchange(payloadOut, lengthOut, timeoutSeconds);
     }
+    LinkResult ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                             uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override {
+        return UdpExchange(payloadOut, lengthOut, timeoutSeconds, &key, onStale);
+    }
 
     // Builds the frame of the next exchange; nothing is sent. Returns n + 5, or -9.
     LinkResult UdpFrame(const uint8_t* payload, int n, int timeoutSeconds);
     // Sends the staged frame and waits for the station's reply until timeoutSeconds have passed
     // in all; a bad CRC sends again within the same time. Returns the bytes received, or -1
     // time-out, -2 receive error, -3 socket mode, -5 fifth CRC mismatch, -6..-9 as the reply
-    // check, -31 local port not available.
-    LinkResult UdpExchange(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds);
+    // check, -31 local port not available. With a key, only a reply that answers it counts:
+    // others go to onStale and the wait goes on. Datagrams already waiting are dropped before
+    // each send.
+    LinkResult UdpExchange(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds,
+                           const ReplyKey* key = nullptr, const StaleReplySink& onStale = {});
 
     // Set by Open while no exchange runs.
     void SetEndpoint(const Ipv4& address, uint16_t port);
@@ -58,8 +65,10 @@ class UdpTransport final : public ITransport {
   private:
     // One try of the request: sends the frame and assembles the reply.
     LinkResult Attempt(UdpSocket& socket, const UdpEndpoint& endpoint,
-                       std::chrono::steady_clock::time_point deadline, uint8_t* payloadOut,
-                       int* lengthOut);
+                       std::chrono::steady_clock::time_point deadline, const ReplyKey* key,
+                       const StaleReplySink& onStale, uint8_t* payloadOut, int* lengthOut);
+    // Drops the datagrams waiting on the socket: a reply to a request that gave up on it.
+    static void DiscardWaiting(UdpSocket& socket);
     // The next datagram from anyone, waiting for it until the deadline or shutdown.
     LinkResult NextDatagram(UdpSocket& socket, std::chrono::steady_clock::time_point deadline,
                             uint8_t* at, int room, Ipv4* from);

@@ -120,6 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"SendFailure", -2, true, "C1F read fail: BUSY\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(FileRunTest, ARefusedLineSaysRefusedAndNotSuccess) {
+    SetScript([](const std::vector<uint8_t>&) {
+        return ScriptedAnswer{0, {0x01, 'N', '1', 'F', '0', '8'}};
+    });
+    StartRun({QStringLiteral("C1F"), QStringLiteral("END")}, false, 0);
+
+    ASSERT_TRUE(RunEventsUntil([&] { return stopCalls_ > 0; }));
+    EXPECT_EQ(core_->messageLine(), QStringLiteral("C1F refused 1F\r\n01 4E 31 46 30 38 "));
+}
+
 TEST_F(FileRunTest, FailedLineDoesNotStopTheRun) {
     SetScript([](const std::vector<uint8_t>& request) {
         return request == Payload(4, "C1F") ? ScriptedAnswer{-1, {}} : ScriptedAnswer{0, request};

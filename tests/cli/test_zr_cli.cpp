@@ -67,7 +67,9 @@ TEST_F(ZrCliTest, ARefusalHasAnExitCodeOfItsOwn) {
     station.AnswerWith(MakeReply(kStatusAck, "\x01N51\x03"));
     const CliRun refused = RunCli({"--serial", port(), "--address", "1", "C10", "C51999"});
     EXPECT_EQ(refused.exitCode, 3) << refused.err.toStdString();
-    EXPECT_EQ(Lines(refused.out), (QStringList{"C10: 01 50 31 30 ", "C51999: 01 4E 35 31 03 "}));
+    // A refusal says so, as the traffic reading does, never as a plain reply.
+    EXPECT_EQ(Lines(refused.out),
+              (QStringList{"C10: 01 50 31 30 ", "C51999: refused 51: error code 03"}));
 }
 
 TEST_F(ZrCliTest, ALinkFailureWeighsMoreThanARefusal) {
@@ -92,6 +94,23 @@ TEST_F(ZrCliTest, TraceListsEveryExchangeOnStderr) {
               (QStringList{"RS232", "007", "C1F", "07 50 31 46", "accepted 1F", "ok"}));
     EXPECT_TRUE(first[7].endsWith(" ms"));
     EXPECT_TRUE(rows[1].contains(" | 007 | C10 |  |  | read fail: BUSY | "))
+        << rows[1].toStdString();
+}
+
+TEST_F(ZrCliTest, AReplyToAnotherRequestIsDroppedAndTracedAsStale) {
+    // C11's answer comes after C30's late refusal, both in one go.
+    Bytes late = MakeReply(kStatusAck, "\x01N3008");
+    const Bytes own = MakeReply(kStatusAck, "\x01P11");
+    late.insert(late.end(), own.begin(), own.end());
+    station.AnswerWith(late);
+    const CliRun run = RunCli({"--serial", port(), "--address", "1", "--trace", "C11"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.out), QStringList{"C11: 01 50 31 31 "});
+    const QStringList rows = Lines(run.err);
+    ASSERT_EQ(rows.size(), 2) << run.err.toStdString();
+    EXPECT_TRUE(rows[0].contains(" | 001 | C11 | 01 4E 33 30 30 38 | refused 30 | stale reply | "))
+        << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].contains(" | C11 | 01 50 31 31 | accepted 11 | ok | "))
         << rows[1].toStdString();
 }
 

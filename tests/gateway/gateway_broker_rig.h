@@ -63,7 +63,8 @@ class GatewayBrokerTest : public ::testing::Test {
         config_.broker.retryMaxMs = 400;
     }
 
-    void StartGateway(const MqttTuning& tuning = {}, Gateway::LinkFactory factory = MakeBusLink) {
+    void StartGateway(const MqttTuning& tuning = {},
+                      Gateway::LinkFactory factory = MakeGatewayBusLink) {
         gateway_ = std::make_unique<Gateway>(
             config_,
             [this](const QString& line) {

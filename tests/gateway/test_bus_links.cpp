@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "bus_link.h"
 #include "free_udp_port.h"
+#include "gateway_bus_link.h"
 #include "gateway_config.h"
 #include "link_frame.h"
 #include "sim_hid_station.h"
@@ -80,7 +80,7 @@ class UdpRig final : public Rig {
         bus.port = QStringLiteral("127.0.0.1:%1").arg(sim_.Port());
         bus.localPort = localPort_;
         QString error;
-        link_ = MakeBusLink(bus, &error);
+        link_ = MakeGatewayBusLink(bus, &error);
         EXPECT_TRUE(sim_.Ok());
         EXPECT_NE(link_, nullptr) << error.toStdString();
     }
@@ -343,7 +343,7 @@ TEST(MakeBusLink, AUdpBusThatIsNotHostAndPortIsRefusedWithItsName) {
     bus.kind = TransportKind::Ethernet;
     bus.port = QStringLiteral("/dev/ttyUSB0");
     QString error;
-    EXPECT_EQ(MakeBusLink(bus, &error), nullptr);
+    EXPECT_EQ(MakeGatewayBusLink(bus, &error), nullptr);
     EXPECT_EQ(error, QStringLiteral("bus 'net': '/dev/ttyUSB0' is not HOST:PORT with an IPv4 "
                                     "address and a port 1..65535, e.g. 192.168.2.11:7500"));
 }
@@ -358,7 +358,8 @@ TEST(MakeBusLink, EveryKindTheConfigurationNamesHasALink) {
             QProcessEnvironment());
         ASSERT_TRUE(result.config.has_value()) << result.error.toStdString();
         QString error;
-        EXPECT_NE(MakeBusLink(result.config->buses[0], &error), nullptr) << error.toStdString();
+        EXPECT_NE(MakeGatewayBusLink(result.config->buses[0], &error), nullptr)
+            << error.toStdString();
     }
 }
 

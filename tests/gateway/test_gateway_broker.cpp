@@ -59,7 +59,7 @@ class SettingsRefusingLink final : public IBusLink {
 
 TEST_F(GatewayBrokerTest, ALineThatRefusesItsSettingsIsLoggedAndUsed) {
     StartGateway({}, [](const BusConfig& bus, QString* error) -> std::unique_ptr<IBusLink> {
-        return std::make_unique<SettingsRefusingLink>(MakeBusLink(bus, error));
+        return std::make_unique<SettingsRefusingLink>(MakeGatewayBusLink(bus, error));
     });
     EXPECT_EQ(Log().filter(QStringLiteral("refused its settings")),
               QStringList{QStringLiteral(

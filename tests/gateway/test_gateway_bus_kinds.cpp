@@ -89,7 +89,7 @@ class GatewayBusKinds : public ::testing::TestWithParam<KindCase> {
                 if (bus.kind == TransportKind::Usb) {
                     return std::make_unique<UsbBusLink>(usbStation_, bus.port);
                 }
-                return MakeBusLink(bus, why);
+                return MakeGatewayBusLink(bus, why);
             });
         ASSERT_TRUE(gateway_->Start(&error)) << error.toStdString();
     }

@@ -144,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // 30 bytes in pieces of 4: eight pieces, seven pauses.
                       LinkCase{"pieces,size=4,pause=20", 1, 0, 0, milliseconds(140)},
                       LinkCase{"pieces,size=4,pause=1500", 1, link_result::kTimeout, 0,
-                               milliseconds(1000)}));
+                               milliseconds(1000)},
+                      // Later than the requester waits; in time for a patient one.
+                      LinkCase{"late", 1, link_result::kTimeout, 0, milliseconds(1000)},
+                      LinkCase{"late,delay=1500", 2, 0, 0, milliseconds(1500)}));
 
 TEST_F(SimFaultLinkTest, RefuseSendsTheChosenErrorCode) {
     bus_.WithStation(1, [](SimStation& s) { s.SetFault(Fault("refuse,code=09")); });
@@ -175,6 +178,24 @@ TEST_F(SimFaultLinkTest, RefusingFaultsLeaveTheCommandUndone) {
     SimBytes status;
     ASSERT_GT(Exchange("C10", 0, &status), 0);
     EXPECT_EQ(status[5] & 0x02, 0x02);
+}
+
+TEST_F(SimFaultLinkTest, ACommandFilterKeepsTheFaultAndItsCountForThatCommand) {
+    bus_.WithStation(1, [](SimStation& s) { s.SetFault(Fault("crc,count=1,command=C30")); });
+    EXPECT_GT(Exchange("C10", 1), 0);
+    EXPECT_GT(Exchange("C31", 1), 0);
+    EXPECT_EQ(Exchange("C30", 1), link_result::kCrcError);
+    EXPECT_GT(Exchange("C30", 1), 0);
+
+    SimFault fault;
+    int address = 0;
+    std::string error;
+    EXPECT_FALSE(ParseFault("late,command=", &fault, &address, &error));
+    ASSERT_TRUE(ParseFault("late,delay=2500,command=C30,address=2", &fault, &address, &error));
+    EXPECT_EQ(fault.kind, SimFaultKind::Late);
+    EXPECT_EQ(fault.delayMs, 2500);
+    EXPECT_EQ(fault.command, "C30");
+    EXPECT_EQ(address, 2);
 }
 
 TEST_F(SimFaultLinkTest, AddressNobodyHasTimesOut) {

@@ -297,6 +297,53 @@ TEST(TrafficFilter, ByAddressAndResult) {
     EXPECT_TRUE(PassesFilter(Record(1, 20, 1), -1, ResultFilter::Answered));
 }
 
+// A refusal and a stale reply, as the worker records them.
+ExchangeRecord WithReply(ExchangeRecord r, std::initializer_list<uint8_t> reply, bool stale) {
+    std::copy(reply.begin(), reply.end(), r.reply.begin());
+    r.replyLength = static_cast<uint8_t>(reply.size());
+    r.stale = stale;
+    return r;
+}
+
+TEST(TrafficRefusalsAndStaleReplies, AreFailuresInTheRowTheFilterAndTheHealth) {
+    const ExchangeRecord refused =
+        WithReply(Record(1, 11, 900), {1, 'N', '1', '0', '0', '8'}, false);
+    const ExchangeRecord stale = WithReply(Record(1, 11, 0), {1, 'P', '3', '0', 0, 0, 0}, true);
+    const ExchangeRecord answered =
+        WithReply(Record(1, 11, 800), {1, 'P', '1', '0', 0, 0, 0}, false);
+
+    EXPECT_EQ(FormatTrafficRow(refused, StationModel::Di3420).result, "refused");
+    EXPECT_TRUE(FormatTrafficRow(refused, std::nullopt).meaning.startsWith("refused 10"));
+    EXPECT_EQ(FormatTrafficRow(stale, std::nullopt).result, "stale reply");
+    EXPECT_EQ(FormatTrafficRow(answered, std::nullopt).result, "ok");
+
+    struct Case {
+        const ExchangeRecord* record;
+        bool answered;
+        bool failed;
+    } cases[] = {{&refused, true, true}, {&stale, false, true}, {&answered, true, false}};
+    for (const Case& c : cases) {
+        const std::string what = FormatTrafficRow(*c.record, std::nullopt).result.toStdString();
+        EXPECT_EQ(PassesFilter(*c.record, -1, ResultFilter::Answered), c.answered) << what;
+        EXPECT_EQ(PassesFilter(*c.record, -1, ResultFilter::Failed), c.failed) << what;
+        EXPECT_FALSE(PassesFilter(*c.record, -1, ResultFilter::Timeout)) << what;
+    }
+
+    TrafficLog log;
+    for (const ExchangeRecord& r : {refused, stale, answered}) {
+        log.OnExchange(r);
+    }
+    ASSERT_EQ(log.Health().size(), 1u);
+    const StationHealth h = log.Health().front();
+    EXPECT_EQ(h.exchanges, 2) << "a stale reply is no exchange of its own";
+    EXPECT_EQ(h.refused, 1);
+    EXPECT_EQ(h.staleReplies, 1);
+    const QStringList fields = HealthRowFields(h);
+    ASSERT_EQ(fields.size(), HealthColumns().size());
+    EXPECT_EQ(fields[HealthColumns().indexOf("refused")], "1");
+    EXPECT_EQ(fields[HealthColumns().indexOf("stale")], "1");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -99,7 +99,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"1.2.3.4.5", std::nullopt}, ParseCase{"1.2.3.", std::nullopt},
                       ParseCase{"-1.2.3.4", std::nullopt}, ParseCase{"1.2.3.4 ", std::nullopt},
                       ParseCase{"0001.2.3.4", std::nullopt}, ParseCase{"", std::nullopt},
-                      ParseCase{"station", std::nullopt}));
+                      ParseCase{"station", std::nullopt}, ParseCase{"192.168.+2.11", std::nullopt},
+                      ParseCase{"0192.168.2.11", std::nullopt}));
+
+struct HostPortCase {
+    const char* text;
+    bool parsed;
+    uint16_t port;
+};
+
+void PrintTo(const HostPortCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
+class ParseHostPortTest : public ::testing::TestWithParam<HostPortCase> {};
+
+TEST_P(ParseHostPortTest, TakesAnIpv4AddressAndAPortUpTo65535) {
+    const std::optional<HostPort> parsed = ParseHostPort(GetParam().text);
+    ASSERT_EQ(parsed.has_value(), GetParam().parsed);
+    if (parsed) {
+        EXPECT_EQ(parsed->port, GetParam().port);
+        EXPECT_EQ(parsed->address, (Ipv4{127, 0, 0, 1}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ParseHostPortTest,
+                         ::testing::Values(HostPortCase{"127.0.0.1:7500", true, 7500},
+                                           HostPortCase{"localhost:1", true, 1},
+                                           HostPortCase{"127.0.0.1:65535", true, 65535},
+                                           HostPortCase{"127.0.0.1:65536", false, 0},
+                                           HostPortCase{"127.0.0.1:0", false, 0},
+                                           HostPortCase{"127.0.0.1:+7500", false, 0},
+                                           HostPortCase{"127.0.0.1: 7500", false, 0},
+                                           HostPortCase{"127.0.0.1:", false, 0},
+                                           HostPortCase{"127.0.0.1", false, 0},
+                                           HostPortCase{"127.0.0.1:75x", false, 0},
+                                           HostPortCase{"127.0.+0.1:7500", false, 0}));
 
 // A socket on a loopback address that collects what reaches it.
 class Listener {

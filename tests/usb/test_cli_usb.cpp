@@ -7,6 +7,9 @@
 #include <QString>
 
 #include <functional>
+#include <future>
+#include <thread>
+#include <utility>
 
 #include "cli_options.h"
 #include "cli_usb_session.h"
@@ -44,7 +47,7 @@ TEST(CliUsb, RepliesOfAStationOnUsbArePrintedLineByLine) {
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
     EXPECT_TRUE(lines[0].startsWith("C10: 05 50 31 30 ")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].startsWith("C9Z: 05 4E ")) << "refused: " << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("C9Z: refused 9Z: ")) << lines[1].toStdString();
     // Every request went out as whole 65-byte reports with id 0.
     for (const auto& report : station.OutputReports()) {
         EXPECT_EQ(report.size(), 65u);
@@ -55,6 +58,32 @@ TEST(CliUsb, RepliesOfAStationOnUsbArePrintedLineByLine) {
     const CliRun silent = RunOver(station, {"--usb", "--address", "6", "C10"});
     EXPECT_EQ(silent.status, 1);
     EXPECT_EQ(silent.out, "C10: read fail: timeout. check connect or address\n");
+}
+
+TEST(CliUsb, AStationUnpluggedMidRunStopsTheRunWithOneLine) {
+    SimBus bus;
+    ASSERT_TRUE(bus.AddStation(3420, 0));
+    SimHidStation station(bus);
+    // Pulled out once the station has answered its first request.
+    std::promise<void> answered;
+    bool first = true;
+    bus.SetReplyTap([&](int, const ReplyWire&) {
+        if (std::exchange(first, false)) {
+            answered.set_value();
+        }
+    });
+    std::thread puller([&] {
+        answered.get_future().wait();
+        station.Unplug();
+    });
+    const CliRun run = RunOver(station, {"--usb", "--timeout", "1", "C10", "C10", "C10", "C10"});
+    puller.join();
+    EXPECT_EQ(run.status, 1);
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), "C10: the station was unplugged") << run.out.toStdString();
+    EXPECT_LE(lines.size(), 2);
+    EXPECT_FALSE(run.out.contains("read fail")) << run.out.toStdString();
 }
 
 TEST(CliUsb, AStationThatCannotBeOpenedSaysWhy) {

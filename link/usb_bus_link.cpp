@@ -88,6 +88,28 @@ class UsbBusLink::Chosen final : public IHidBackend {
     std::shared_ptr<std::atomic<bool>> failed_;  // of the latest connection only
 };
 
+QString HidOpenFailureText(const HidDevice& device, const QString& port) {
+    const QString path = QString::fromStdString(device.lastOpenPath());
+    switch (device.lastOpenFailure()) {
+        case HidDevice::OpenFailure::ReportLength:
+            return QStringLiteral(
+                       "the USB device at %1 has the station's ids but not its "
+                       "65-byte reports")
+                .arg(path);
+        case HidDevice::OpenFailure::NoPermission:
+            return QStringLiteral(
+                       "no permission to open the USB station at %1: install the "
+                       "udev rule %2 (see docs/usb.md)")
+                .arg(path, QLatin1String(kStationUdevRule));
+        case HidDevice::OpenFailure::OpenFailed:
+            return QStringLiteral("cannot open the USB station at %1").arg(path);
+        default:
+            return port.isEmpty() || port == kUsbFirstStation
+                       ? QStringLiteral("no USB station found (vendor 9966, product AA88)")
+                       : QStringLiteral("no USB station at %1").arg(port);
+    }
+}
+
 UsbBusLink::UsbBusLink(std::shared_ptr<IHidBackend> backend, QString port)
     : port_(port),
       chosen_(std::make_unique<Chosen>(std::move(backend), std::move(port))),
@@ -104,29 +126,7 @@ bool UsbBusLink::Open(QString* error) {
     if (error == nullptr) {
         return false;
     }
-    const QString path = QString::fromStdString(device_.lastOpenPath());
-    switch (device_.lastOpenFailure()) {
-        case HidDevice::OpenFailure::ReportLength:
-            *error = QStringLiteral(
-                         "the USB device at %1 has the station's ids but not its "
-                         "65-byte reports")
-                         .arg(path);
-            break;
-        case HidDevice::OpenFailure::NoPermission:
-            *error = QStringLiteral(
-                         "no permission to open the USB station at %1: install the "
-                         "udev rule %2 (see docs/usb.md)")
-                         .arg(path, QLatin1String(kStationUdevRule));
-            break;
-        case HidDevice::OpenFailure::OpenFailed:
-            *error = QStringLiteral("cannot open the USB station at %1").arg(path);
-            break;
-        default:
-            *error = port_ == kUsbFirstStation
-                         ? QStringLiteral("no USB station found (vendor 9966, product AA88)")
-                         : QStringLiteral("no USB station at %1").arg(port_);
-            break;
-    }
+    *error = HidOpenFailureText(device_, port_);
     return false;
 }
 
@@ -140,6 +140,13 @@ LinkResult UsbBusLink::Watched::Send(const uint8_t* payload, int n, int timeoutS
 
 LinkResult UsbBusLink::Watched::Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {
     return CloseIfGone(link_.transport_.Receive(payloadOut, lengthOut, timeoutSeconds));
+}
+
+LinkResult UsbBusLink::Watched::ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                                              uint8_t* payloadOut, int* lengthOut,
+                                              int timeoutSeconds) {
+    return CloseIfGone(
+        link_.transport_.ReceiveAnswer(key, onStale, payloadOut, lengthOut, timeoutSeconds));
 }
 
 LinkResult UsbBusLink::Watched::CloseIfGone(LinkResult r) {

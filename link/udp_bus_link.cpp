@@ -21,12 +21,8 @@ std::shared_ptr<std::mutex> LocalPortTurn(uint16_t port) {
 }  // namespace
 
 std::optional<UdpEndpoint> ParseUdpBusAddress(const QString& text, QString* error) {
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    const QString host = text.left(colon);
-    bool portOk = false;
-    const int port = colon < 0 ? 0 : text.mid(colon + 1).toInt(&portOk);
-    const std::optional<Ipv4> address = ParseIpv4(host.toStdString());
-    if (colon < 0 || !portOk || port < 1 || port > 65535 || !address) {
+    const std::optional<HostPort> parsed = ParseHostPort(text.toStdString());
+    if (!parsed) {
         if (error != nullptr) {
             *error = QStringLiteral(
                          "'%1' is not HOST:PORT with an IPv4 address and a port "
@@ -35,7 +31,7 @@ std::optional<UdpEndpoint> ParseUdpBusAddress(const QString& text, QString* erro
         }
         return std::nullopt;
     }
-    return UdpEndpoint{*address, static_cast<uint16_t>(port)};
+    return UdpEndpoint{parsed->address, parsed->port};
 }
 
 UdpBusLink::UdpBusLink(const UdpEndpoint& station, uint16_t localPort)
@@ -66,10 +62,22 @@ LinkResult UdpBusLink::Turns::Send(const uint8_t* payload, int n, int timeoutSec
 }
 
 LinkResult UdpBusLink::Turns::Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {
+    return InTurn([&] { return link_.udp_.Receive(payloadOut, lengthOut, timeoutSeconds); });
+}
+
+LinkResult UdpBusLink::Turns::ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                                            uint8_t* payloadOut, int* lengthOut,
+                                            int timeoutSeconds) {
+    return InTurn([&] {
+        return link_.udp_.ReceiveAnswer(key, onStale, payloadOut, lengthOut, timeoutSeconds);
+    });
+}
+
+LinkResult UdpBusLink::Turns::InTurn(const std::function<LinkResult()>& exchange) {
     LinkResult r = 0;
     {
         std::lock_guard turn(*link_.portTurn_);
-        r = link_.udp_.Receive(payloadOut, lengthOut, timeoutSeconds);
+        r = exchange();
     }
     if (r == link_result::kUdpPortUnavailable) {
         link_.open_ = false;  // another program took the port: gone until it is free again

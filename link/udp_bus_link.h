@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,8 +40,11 @@ class UdpBusLink final : public IBusLink {
         explicit Turns(UdpBusLink& link) : link_(link) {}
         LinkResult Send(const uint8_t* payload, int n, int timeoutSeconds) override;
         LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
+        LinkResult ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                                 uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
 
       private:
+        LinkResult InTurn(const std::function<LinkResult()>& exchange);
         UdpBusLink& link_;
     };
 

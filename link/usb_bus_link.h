@@ -12,6 +12,10 @@
 // The `port` of a USB bus that takes the first station found.
 inline const QString kUsbFirstStation = QStringLiteral("auto");
 
+// Why the device's last FindAndOpen failed, in words; `port` as UsbBusLink takes it (empty or
+// "auto": the first station found).
+QString HidOpenFailureText(const HidDevice& device, const QString& port);
+
 // A bus on the station's USB HID device, with the console's device and transport: the device
 // named by its path, or the first station found ("auto"). A device that fails a read or write
 // (it was pulled out) closes the link; Open finds it again once it is back.
@@ -37,6 +41,8 @@ class UsbBusLink final : public IBusLink {
         explicit Watched(UsbBusLink& link) : link_(link) {}
         LinkResult Send(const uint8_t* payload, int n, int timeoutSeconds) override;
         LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
+        LinkResult ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
+                                 uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
 
       private:
         LinkResult CloseIfGone(LinkResult r);
