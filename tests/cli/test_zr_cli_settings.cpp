@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -27,10 +28,30 @@
 #include "read_only_folder.h"
 
 #include "pty_server.h"
+#include "qt_printers.h"
 #include "request_log.h"
+#include "settings_plan.h"
 #include "sim_bus.h"
 
 namespace {
+
+// "address 005: written and verified (backup: DIR/a.backup-005-20270101-153000.json)"
+bool IsWrittenLine(const QString& line, int address, QString* backup = nullptr) {
+    static const QRegularExpression kWritten(
+        "^address (\\d{3}): written and verified \\(backup: (.*\\.backup-(\\d{3})-\\d{8}-\\d{6}"
+        "(-\\d+)?\\.json)\\)$");
+    const QRegularExpressionMatch m = kWritten.match(line);
+    if (!m.hasMatch() || m.captured(1).toInt() != address || m.captured(3).toInt() != address) {
+        return false;
+    }
+    if (backup) {
+        *backup = m.captured(2);
+    }
+    return true;
+}
+
+// The commands of the request log, by station address, in the order sent.
+std::map<int, QStringList> RequestsByAddress(const std::string& logPath);
 
 // zr_cli against simulated stations on a pseudo-terminal, with the bus's request log in a file.
 class ZrCliSettingsTest : public ::testing::Test {
@@ -103,9 +124,23 @@ TEST_F(ZrCliSettingsTest, SaveCompareApplyFromTheShell) {
 
     const CliRun applied = Cli({"--address", "2", "--model", "3480", "--apply", File("line.json")});
     EXPECT_EQ(applied.exitCode, 0) << applied.out.toStdString() << applied.err.toStdString();
-    EXPECT_TRUE(applied.out.contains("address 002: written and verified"))
-        << applied.out.toStdString();
+    const QStringList lines = applied.out.split('\n', Qt::SkipEmptyParts);
+    QString backup;
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(IsWrittenLine(lines[0], 2, &backup)) << applied.out.toStdString();
     EXPECT_EQ(State(2).channels[0].offset, -7);
+
+    // The backup beside the file holds the station as it was before: applying it undoes the
+    // apply, and keeps a backup of its own under another name.
+    EXPECT_TRUE(backup.startsWith(dir.path() + "/line.backup-002-")) << backup.toStdString();
+    const CliRun undone = Cli({"--address", "2", "--model", "3480", "--apply", backup});
+    EXPECT_EQ(undone.exitCode, 0) << undone.out.toStdString() << undone.err.toStdString();
+    EXPECT_EQ(State(2).channels[0].offset, 4);
+    QString second;
+    EXPECT_TRUE(IsWrittenLine(undone.out.split('\n').front(), 2, &second))
+        << undone.out.toStdString();
+    EXPECT_NE(second, backup);
+    EXPECT_TRUE(QFile::exists(backup));
 }
 
 TEST_F(ZrCliSettingsTest, ARangeReportsTheStationThatDoesNotAnswer) {
@@ -118,9 +153,9 @@ TEST_F(ZrCliSettingsTest, ARangeReportsTheStationThatDoesNotAnswer) {
     EXPECT_EQ(run.exitCode, 1);
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
-    EXPECT_EQ(lines[0], "address 005: written and verified");
+    EXPECT_TRUE(IsWrittenLine(lines[0], 5)) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith("address 006: no answer, skipped")) << lines[1].toStdString();
-    EXPECT_EQ(lines[2], "address 007: written and verified");
+    EXPECT_TRUE(IsWrittenLine(lines[2], 7)) << lines[2].toStdString();
     EXPECT_EQ(lines[3], "2 written, 0 with differences, 0 failed, 1 skipped");
     EXPECT_EQ(State(7).channels[0].shutdownDelay, 99);
     EXPECT_TRUE(run.err.contains("station 3 of 3 (address 007)")) << run.err.toStdString();
@@ -185,24 +220,31 @@ TEST(ZrCliSettingsArguments, BadCombinationsExitTwo) {
     }
 }
 
-// A station of another model in the range takes the first commands and refuses the limits: it
-// is reported with how far the writes came, apart from the stations written and the skipped.
-TEST_F(ZrCliSettingsTest, AStationThatFailsHalfWayIsCountedApart) {
+// A station of another model in the range is found out by its version text before anything is
+// written to it: it is reported with the texts, counted apart from the stations written.
+TEST_F(ZrCliSettingsTest, AStationOfAnotherModelIsRefusedApartWithNothingWritten) {
     Serve(3420, {5, 7});
     ASSERT_TRUE(bus.AddStation(3310, 6));
     ASSERT_EQ(Cli({"--address", "5", "--model", "3420", "--save", File("a.json")}).exitCode, 0);
+    QFile::remove(QString::fromStdString(LogPath()));
+    std::string error;
+    auto log = RequestLog::Open(LogPath(), &error);
+    ASSERT_TRUE(log) << error;
+    bus.SetRequestLog(std::move(log));
 
     const CliRun run = Cli({"--model", "3420", "--apply", File("a.json"), "--range", "5-7"});
     EXPECT_EQ(run.exitCode, 1);
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
-    EXPECT_EQ(lines[0], "address 005: written and verified");
-    EXPECT_TRUE(
-        lines[1].startsWith("address 006: failed after 3 of 9 commands (CC1480150 refused: "))
-        << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].endsWith("; accepted: C410, C431, C420)")) << lines[1].toStdString();
-    EXPECT_EQ(lines[2], "address 007: written and verified");
+    EXPECT_TRUE(IsWrittenLine(lines[0], 5)) << lines[0].toStdString();
+    EXPECT_EQ(lines[1],
+              "address 006: failed after 0 of 9 commands (the version text \"V1.20-3310\" is not "
+              "a 3420's (serial number \"ZR331000000006\"); nothing written)");
+    EXPECT_TRUE(IsWrittenLine(lines[2], 7)) << lines[2].toStdString();
     EXPECT_EQ(lines[3], "2 written, 0 with differences, 1 failed, 0 skipped");
+    const std::map<int, QStringList> sent = RequestsByAddress(LogPath());
+    ASSERT_EQ(sent.count(6), 1u);
+    EXPECT_EQ(sent.at(6), QStringList(SettingsReadPlan(StationModel::Ro3310)));
 }
 
 // A save goes to a temporary file beside the target and is renamed over it only when every
@@ -359,12 +401,27 @@ TEST_F(ZrCliSettingsTest, AnInterruptedApplyStopsAfterTheCommandUnderWay) {
                 const int commands = m.captured(3).toInt();
                 EXPECT_EQ(commands, 44);
                 const QStringList toStation = sent.count(a) ? sent.at(a) : QStringList();
-                if (accepted < commands) {
-                    // The first read and the accepted writes: the one under way was finished.
-                    EXPECT_EQ(toStation.size(), 1 + accepted) << toStation.join(' ').toStdString();
+                const QStringList reads = SettingsReadPlan(StationModel::Ri7640);
+                if (accepted == 0) {
+                    // Stopped among the reads before the writes: nothing else went out.
+                    EXPECT_LE(toStation.size(), reads.size());
+                    EXPECT_EQ(toStation, reads.mid(0, toStation.size()));
+                } else if (accepted < commands) {
+                    // The reads, the accepted writes (the one under way was finished) and, while
+                    // profile mode may be on, the closing "C33", "C440".
+                    const bool closing = accepted < 41;
+                    EXPECT_EQ(toStation.size(), reads.size() + accepted + (closing ? 2 : 0))
+                        << toStation.join(' ').toStdString();
+                    if (closing) {
+                        EXPECT_EQ(toStation.mid(toStation.size() - 2),
+                                  (QStringList{"C33", "C440"}));
+                        EXPECT_TRUE(lines[a].contains("station left out of profile mode"))
+                            << lines[a].toStdString();
+                    }
                 }
+                EXPECT_FALSE(State(a).profileMode);
             } else if (interruptedAt < 0) {
-                EXPECT_EQ(lines[a], QString("address 00%1: written and verified").arg(a));
+                EXPECT_TRUE(IsWrittenLine(lines[a], a)) << lines[a].toStdString();
             } else {
                 EXPECT_EQ(lines[a], QString("address 00%1: not reached, stopped").arg(a));
                 EXPECT_EQ(sent.count(a), 0u) << a;
@@ -376,6 +433,55 @@ TEST_F(ZrCliSettingsTest, AnInterruptedApplyStopsAfterTheCommandUnderWay) {
                                 .arg(interruptedAt)
                                 .arg(5 - interruptedAt));
     }
+}
+
+// SIGINT while a 7640 takes its profiles, in profile mode: the command under way is finished,
+// then only the closing "C33", "C440" go out; the station ends out of profile mode, and its line
+// says what it was left in.
+TEST_F(ZrCliSettingsTest, AnApplyInterruptedAmongTheProfilesEndsOutOfProfileMode) {
+    Serve(7640, {0});
+    ASSERT_EQ(Cli({"--model", "7640", "--save", File("hot.json")}).exitCode, 0);
+    QFile::remove(QString::fromStdString(LogPath()));
+    std::string error;
+    auto log = RequestLog::Open(LogPath(), &error);
+    ASSERT_TRUE(log) << error;
+    bus.SetRequestLog(std::move(log));
+
+    // The signal goes out with the reply to the 20th write, profile 7's.
+    const int reads = static_cast<int>(SettingsReadPlan(StationModel::Ri7640).size());
+    std::atomic<int> replies{0};
+    std::atomic<qint64> pid{0};
+    bus.SetReplyTap([&](int address, const ReplyWire&) {
+        if (address == 0 && ++replies == reads + 20 && pid > 0) {
+            ::kill(static_cast<pid_t>(pid), SIGINT);
+        }
+    });
+    QProcess cli;
+    cli.start(QStringLiteral(ZR_CLI_PATH), {"--serial", QString::fromStdString(server.SlavePath()),
+                                            "--model", "7640", "--apply", File("hot.json")});
+    ASSERT_TRUE(cli.waitForStarted());
+    pid = cli.processId();
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    bus.SetReplyTap({});
+    EXPECT_EQ(cli.exitCode(), 130);
+    const QStringList lines =
+        QString::fromLocal8Bit(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+    static const QRegularExpression kInterrupted(
+        "^address 000: interrupted after (\\d+) of 44 commands \\(accepted: .*; station left out "
+        "of "
+        "profile mode, hot air off, TempeLock not written, not saved to flash; backup: .*\\)$");
+    const QRegularExpressionMatch m = kInterrupted.match(lines[0]);
+    ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+    const int accepted = m.captured(1).toInt();
+    EXPECT_GE(accepted, 20);
+    EXPECT_LT(accepted, 38);  // among the profiles
+
+    const QStringList sent = RequestsByAddress(LogPath())[0];
+    ASSERT_EQ(sent.size(), reads + accepted + 2) << sent.join(' ').toStdString();
+    EXPECT_TRUE(sent[reads + accepted - 1].startsWith("CE1")) << sent.join(' ').toStdString();
+    EXPECT_EQ(sent.mid(reads + accepted), (QStringList{"C33", "C440"}));
+    EXPECT_FALSE(State(0).profileMode);
 }
 
 }  // namespace

@@ -196,8 +196,8 @@ TEST(SettingsWindow, RefusedFilesAreNeitherAskedAboutNorSent) {
                             [](const std::string& c) { return c == "C10"; }));
 }
 
-// A station of another model in the range takes the first commands and refuses the limits: the
-// window lists how far the writes came and the summary counts it as failed, not skipped.
+// A station of another model in the range is found out by its version text before any write:
+// the window shows the texts, and the summary counts it as failed, not skipped.
 TEST(SettingsWindow, AStationThatFailsHalfWayIsCountedAsFailed) {
     ConsoleRig rig(3420, {1, 2, 3});
     ConsoleControls& c = rig.console().controls();
@@ -221,11 +221,10 @@ TEST(SettingsWindow, AStationThatFailsHalfWayIsCountedAsFailed) {
     const QTableWidget& table = *menu->dialog()->table();
     ASSERT_EQ(table.rowCount(), 3);
     EXPECT_EQ(table.item(0, 1)->text(), "written and verified");
-    EXPECT_EQ(table.item(1, 1)->text(), "failed after 3 of 9 commands");
-    EXPECT_TRUE(table.item(1, 2)->text().startsWith("CC1480150 refused: "))
-        << table.item(1, 2)->text().toStdString();
-    EXPECT_TRUE(table.item(1, 2)->text().endsWith("; accepted: C410, C431, C420"))
-        << table.item(1, 2)->text().toStdString();
+    EXPECT_EQ(table.item(1, 1)->text(), "failed after 0 of 9 commands");
+    EXPECT_EQ(table.item(1, 2)->text(),
+              "the version text \"V1.20-3310\" is not a 3420's (serial number "
+              "\"ZR331000000002\"); nothing written");
     EXPECT_EQ(table.item(2, 1)->text(), "written and verified");
     EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(),
               "2 written, 0 with differences, 1 failed, 0 skipped");
