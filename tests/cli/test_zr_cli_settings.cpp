@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <csignal>
@@ -482,6 +483,120 @@ TEST_F(ZrCliSettingsTest, AnApplyInterruptedAmongTheProfilesEndsOutOfProfileMode
     EXPECT_TRUE(sent[reads + accepted - 1].startsWith("CE1")) << sent.join(' ').toStdString();
     EXPECT_EQ(sent.mid(reads + accepted), (QStringList{"C33", "C440"}));
     EXPECT_FALSE(State(0).profileMode);
+}
+
+// A saved file edited by hand with a key given twice, at every level of the file: refused with
+// the key and its place named, and nothing sent to the station.
+TEST_F(ZrCliSettingsTest, RepeatedKeysAtEveryLevelSendNothing) {
+    Serve(7640, {0});
+    ASSERT_EQ(Cli({"--model", "7640", "--save", File("hot.json")}).exitCode, 0);
+    Change(0, [](SimStationState& s) {
+        s.profiles[0].count = 1;
+        s.profiles[0].points[0] = {60, 150, 50};
+    });
+    ASSERT_EQ(Cli({"--model", "7640", "--save", File("hot.json")}).exitCode, 0);
+    QFile saved(File("hot.json"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray json = saved.readAll();
+    const int before = LoggedRequests();
+
+    struct Case {
+        const char* level;
+        QByteArray from;
+        QByteArray to;
+        QString says;
+    };
+    const Case cases[] = {
+        {"top", "\"format\":", "\"model\": \"3480\", \"format\":",
+         "key \"model\" given twice in the top level"},
+        {"value", "\"name\": \"TempeOffset\",", "\"name\": \"TempeOffset\", \"value\": -33,",
+         "key \"value\" given twice in values[0]"},
+        {"profile", "\"number\": 1,", "\"number\": 1, \"points\": [],",
+         "key \"points\" given twice in profiles[0]"},
+        {"point", "\"air\": 50,", "\"air\": 50, \"air\": 99,",
+         "key \"air\" given twice in profiles[0].points[0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        QByteArray edited = json;
+        const qsizetype at = edited.indexOf(c.from);
+        ASSERT_GE(at, 0);
+        edited.replace(at, c.from.size(), c.to);
+        QFile out(File("edited.json"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(edited);
+        out.close();
+        for (const char* action : {"--apply", "--compare"}) {
+            const CliRun run = Cli({"--model", "7640", action, File("edited.json")});
+            EXPECT_EQ(run.exitCode, 5) << action;
+            EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+        }
+    }
+    EXPECT_EQ(LoggedRequests(), before);
+}
+
+// What is not a regular file, or is far larger than a settings file, is refused before a byte
+// of it is read: a FIFO would hang, /dev/zero would never end.
+TEST_F(ZrCliSettingsTest, FifosDevicesAndHugeFilesAreRefusedBeforeReading) {
+    Serve(3480, {0});
+    const QString fifo = File("pipe.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile big(File("big.json"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(2 * 1024 * 1024));
+    big.close();
+    struct Case {
+        QString path;
+        QString says;
+    };
+    const Case cases[] = {
+        {fifo, "cannot read " + fifo + ": it is not a regular file"},
+        {"/dev/zero", "cannot read /dev/zero: it is not a regular file"},
+        {File("big.json"), "cannot read " + File("big.json") + ": it is larger than 1048576 bytes"},
+        {dir.path(), "cannot read " + dir.path() + ": it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunCliProgram(QStringLiteral(ZR_CLI_PATH),
+                                         {"--serial", QString::fromStdString(server.SlavePath()),
+                                          "--model", "3480", "--apply", c.path},
+                                         10000);
+        EXPECT_EQ(run.exitCode, 5) << c.path.toStdString();
+        EXPECT_TRUE(run.err.startsWith(c.says)) << run.err.toStdString();
+    }
+    EXPECT_EQ(LoggedRequests(), 0);
+}
+
+// --dry-run reads each station and lists what an apply would send; only reads go out.
+TEST_F(ZrCliSettingsTest, ADryRunListsTheCommandsAndSendsOnlyReads) {
+    Serve(3310, {1, 2});
+    Change(1, [](SimStationState& s) { s.channels[0].offset = 5; });
+    ASSERT_EQ(Cli({"--address", "1", "--model", "3310", "--save", File("a.json")}).exitCode, 0);
+    QFile::remove(QString::fromStdString(LogPath()));
+    std::string error;
+    auto log = RequestLog::Open(LogPath(), &error);
+    ASSERT_TRUE(log) << error;
+    bus.SetRequestLog(std::move(log));
+
+    const CliRun run =
+        Cli({"--model", "3310", "--apply", File("a.json"), "--range", "1-2", "--dry-run"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2 * 10 + 1) << run.out.toStdString();
+    EXPECT_EQ(lines[0], "address 001: dry run, nothing written, would send 9 commands");
+    EXPECT_EQ(lines[1], "  C410");
+    EXPECT_TRUE(lines[4].startsWith("  CC1")) << lines[4].toStdString();
+    EXPECT_TRUE(
+        lines[10].startsWith("address 002: dry run, nothing written, would send 9 "
+                             "commands (TempeOffset: file 5, station 0)"))
+        << lines[10].toStdString();
+    EXPECT_EQ(lines[20], "0 written, 0 with differences, 0 failed, 0 skipped, 2 dry run");
+    const std::map<int, QStringList> sent = RequestsByAddress(LogPath());
+    for (const int a : {1, 2}) {
+        ASSERT_EQ(sent.count(a), 1u);
+        EXPECT_EQ(sent.at(a), QStringList(SettingsReadPlan(StationModel::Ro3310)));
+    }
+    EXPECT_EQ(State(2).channels[0].offset, 0);
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.backup-*"}).isEmpty());
 }
 
 }  // namespace

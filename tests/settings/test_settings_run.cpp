@@ -512,3 +512,146 @@ TEST(SettingsRun, A7640ThatFallsSilentInProfileModeIsReportedSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A read that fails on the link once is sent once more; a second failure, or a failed write,
+// is final. Writes are never sent twice.
+TEST(SettingsRun, AFailedReadIsSentOnceMoreAndAWriteNever) {
+    struct Case {
+        const char* what;
+        SimFaultKind kind;
+        int count;       // replies the fault spoils
+        const char* at;  // the command it starts at
+        bool write;      // that command is a write
+        StationOutcome outcome;
+    };
+    const Case cases[] = {
+        {"busy read", SimFaultKind::Busy, 1, "C1D", false, StationOutcome::Written},
+        {"NAK read", SimFaultKind::Nak, 1, "C1D", false, StationOutcome::Written},
+        {"CRC read", SimFaultKind::CorruptCrc, 1, "C1J", false, StationOutcome::Written},
+        {"silent read", SimFaultKind::NoReply, 1, "CS2", false, StationOutcome::Written},
+        {"read failing twice", SimFaultKind::NoReply, 2, "CS2", false, StationOutcome::Failed},
+        {"silent write", SimFaultKind::NoReply, 1, "C71", true, StationOutcome::Failed},
+        {"busy write", SimFaultKind::Busy, 1, "C71", true, StationOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsRig rig(3420, {1});
+        const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Di3420, 1).settings);
+        const size_t before = rig.transport.SentTo(1).size();
+        bool armed = true;
+        rig.transport.SetHook([&](int, const std::string& text) {
+            if (armed && text.rfind(c.at, 0) == 0) {
+                armed = false;
+                rig.bus.WithStation(1, [&](SimStation& s) {
+                    SimFault fault{c.kind};
+                    fault.count = c.count;
+                    s.SetFault(fault);
+                });
+            }
+        });
+        const auto reports = Apply(rig, file, StationModel::Di3420, 1, 1);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].outcome, c.outcome) << reports[0].detail.toStdString();
+        std::vector<std::string> sent = rig.transport.SentTo(1);
+        sent.erase(sent.begin(), sent.begin() + static_cast<long>(before));
+        const auto times = std::count_if(
+            sent.begin(), sent.end(), [&](const std::string& t) { return t.rfind(c.at, 0) == 0; });
+        // A read appears in the reads before the writes and again in the read-back.
+        if (c.write) {
+            EXPECT_EQ(times, 1);
+        } else if (c.outcome == StationOutcome::Written) {
+            EXPECT_EQ(times, 3);  // sent twice where it failed, once more in the read-back
+        } else {
+            EXPECT_EQ(times, 2);
+            EXPECT_TRUE(reports[0].detail.contains("nothing written"))
+                << reports[0].detail.toStdString();
+        }
+    }
+}
+
+// A profile whose times add up to 0 s is still a profile: it is saved as the station holds it,
+// not as an empty one whose apply would delete it.
+TEST(SettingsRun, AProfileOfNoSecondsIsSavedWithItsPoints) {
+    SettingsRig rig(7640, {0});
+    SimProfile& p = rig.Station(0).profiles[3];
+    p.count = 2;
+    p.points[0] = {0, 150, 40};
+    p.points[1] = {0, 220, 60};
+    const StationReport saved = ReadOne(rig, StationModel::Ri7640, 0);
+    ASSERT_EQ(saved.outcome, StationOutcome::Read) << saved.detail.toStdString();
+    const StationSettings file = ThroughFile(saved.settings);
+    ASSERT_EQ(file.profiles.size(), 25u);
+    EXPECT_EQ(ProfileText(file.profiles[3]), "2 points: 0 s 150 40 %, 0 s 220 60 %");
+    EXPECT_TRUE(file.profiles[4].points.empty());
+}
+
+// A dry run reads every station and lists the writes; nothing but reads reaches a station.
+TEST(SettingsRun, ADryRunSendsOnlyReadsAndListsTheWrites) {
+    SettingsRig rig(3480, {0, 1});
+    rig.Station(0).channels[0].offset = 6;
+    const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Da3480, 0).settings);
+    const size_t before0 = rig.transport.SentTo(0).size();
+    QString error;
+    ASSERT_TRUE(rig.run.StartApply(file, StationModel::Da3480, 0, 1, &error,
+                                   SettingsRun::ApplyMode::DryRun));
+    ASSERT_TRUE(rig.Finish());
+    const auto& reports = rig.run.Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    const QStringList reads = SettingsReadPlan(StationModel::Da3480);
+    for (const StationReport& r : reports) {
+        EXPECT_EQ(r.outcome, StationOutcome::DryRun);
+        EXPECT_EQ(r.planned, WritesOf(file));
+        EXPECT_EQ(ResultText(r), QStringLiteral("dry run, nothing written, would send %1 commands")
+                                     .arg(r.planned.size()));
+    }
+    EXPECT_EQ(Differing(reports[1]), QStringList{"Channel1 TempeOffset"});
+    std::vector<std::string> sent0 = rig.transport.SentTo(0);
+    sent0.erase(sent0.begin(), sent0.begin() + static_cast<long>(before0));
+    QStringList sent;
+    for (const std::string& t : sent0) {
+        sent << QString::fromStdString(t);
+    }
+    EXPECT_EQ(sent, reads);
+    EXPECT_EQ(rig.Station(1).channels[0].offset, 0);
+    EXPECT_EQ(ApplySummaryText(reports),
+              "0 written, 0 with differences, 0 failed, 0 skipped, 2 dry run");
+}
+
+// The backup gets the station as read before the writes; a backup that cannot be kept leaves
+// the station untouched.
+TEST(SettingsRun, TheBackupHoldsTheStationBeforeAndWithoutItNothingIsWritten) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "not kept");
+        SettingsRig rig(3310, {0});
+        const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Ro3310, 0).settings);
+        rig.Station(0).channels[0].offset = 11;
+        std::optional<StationSettings> backup;
+        rig.run.SetCallbacks({{}, {}, {}, [&](const StationSettings& current, QString* text) {
+                                  backup = current;
+                                  *text = kept ? QStringLiteral("/backups/b.json")
+                                               : QStringLiteral("disk full");
+                                  return kept;
+                              }});
+        const size_t before = rig.transport.SentTo(0).size();
+        const auto reports = Apply(rig, file, StationModel::Ro3310, 0, 0);
+        ASSERT_EQ(reports.size(), 1u);
+        ASSERT_TRUE(backup.has_value());
+        EXPECT_EQ(backup->ValueOf("TempeOffset"), 11);
+        EXPECT_EQ(backup->address, 0);
+        if (kept) {
+            EXPECT_EQ(reports[0].outcome, StationOutcome::Written);
+            EXPECT_EQ(reports[0].backupPath, "/backups/b.json");
+            EXPECT_EQ(rig.Station(0).channels[0].offset, 0);
+        } else {
+            EXPECT_EQ(reports[0].outcome, StationOutcome::Failed);
+            EXPECT_EQ(reports[0].detail, "no backup kept: disk full; nothing written");
+            EXPECT_EQ(rig.transport.SentTo(0).size() - before,
+                      static_cast<size_t>(SettingsReadPlan(StationModel::Ro3310).size()));
+            EXPECT_EQ(rig.Station(0).channels[0].offset, 11);
+        }
+    }
+}
+
+}  // namespace
