@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -12,10 +13,12 @@
 
 #include "console_core.h"
 #include "console_rig.h"
+#include "qt_printers.h"
 #include "read_only_folder.h"
 #include "settings_dlg.h"
 #include "settings_menu.h"
 #include "sim_bus.h"
+#include "station_container.h"
 
 namespace {
 
@@ -278,6 +281,106 @@ TEST(SettingsWindow, AFailedSaveSaysWhyAndLeavesTheOldFile) {
         EXPECT_EQ(now.readAll(), old) << c.target.toStdString();
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"line.json"});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// After an apply the container's record holds what the station read back, not the values the
+// pages had before: a shortcut button shows and sends the applied temperature. The station's
+// settings from before are kept beside the file, and the window names that backup.
+TEST(SettingsWindow, AnApplyBringsThePagesUpToDateAndNamesItsBackup) {
+    ConsoleRig rig(3480, {0});
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    CSettingsMenu* menu = Menu(rig);
+    EditStation(rig, [](SimStationState& s) { s.channels[0].shortcutTemp = {210, 320, 410}; });
+    const QString path = rig.folder() + "/line.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+
+    // The station changes meanwhile, and the pages hold yet other values.
+    EditStation(rig, [](SimStationState& s) { s.channels[0].shortcutTemp = {250, 350, 450}; });
+    CStationContainer* container = rig.console().container(0);
+    ASSERT_NE(container, nullptr);
+    container->State().record.shortcutTemp[0] = {260, 360, 460};
+    const auto captions = [&] {
+        QStringList texts;
+        for (const QPushButton* b : container->findChildren<QPushButton*>()) {
+            if (b->objectName().contains("ShortCut")) {
+                texts << b->text();
+            }
+        }
+        return texts.join(u' ');
+    };
+
+    rig.prompts().openFile = path;
+    menu->OnApply();
+    ASSERT_TRUE(RunEnds(rig));
+    const QTableWidget& table = *menu->dialog()->table();
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.item(0, 1)->text(), "written and verified");
+    const QString details = table.item(0, 2)->text();
+    ASSERT_TRUE(details.startsWith("backup: " + rig.folder() + "/line.backup-000-"))
+        << details.toStdString();
+    const QString backup = details.mid(QStringLiteral("backup: ").size());
+    QFile kept(backup);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray json = kept.readAll();
+    EXPECT_TRUE(
+        json.contains("\"name\": \"Channel1 TempeShortCut 1\",\n            \"value\": 250"))
+        << json.toStdString();
+
+    const std::array<int, 3> applied{210, 320, 410};
+    EXPECT_EQ(container->State().record.shortcutTemp[0], applied);
+    rig.Settle();
+    EXPECT_TRUE(captions().contains("210")) << captions().toStdString();
+    EXPECT_FALSE(captions().contains("260")) << captions().toStdString();
+}
+
+// A long profile text does not push the "Station" column out of sight: "File" and "Station"
+// share the width, and the cut text is whole in its tooltip.
+TEST(SettingsWindow, TheStationColumnStaysInSightWithLongProfiles) {
+    ConsoleRig rig(7640, {0});
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    EditStation(rig, [](SimStationState& s) {
+        s.profiles[0].count = 9;
+        for (int k = 0; k < 9; ++k) {
+            s.profiles[0].points[k] = {100, 200 + 10 * k, 50 + k};
+        }
+    });
+    CSettingsMenu* menu = Menu(rig);
+    const QString path = rig.folder() + "/hot.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+    EditStation(rig, [](SimStationState& s) { s.profiles[0].points[8].air = 99; });
+    rig.prompts().openFile = path;
+    menu->OnCompare();
+    ASSERT_TRUE(RunEnds(rig));
+
+    QTableWidget& table = *menu->dialog()->table();
+    menu->dialog()->resize(640, 480);
+    ConsoleRig::Pump(100ms);
+    int row = -1;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (table.item(r, 1)->text() == "Profile 01") {
+            row = r;
+        }
+    }
+    ASSERT_GE(row, 0);
+    const QString fileText = table.item(row, 2)->text();
+    EXPECT_TRUE(fileText.startsWith("9 points:")) << fileText.toStdString();
+    EXPECT_EQ(table.item(row, 2)->toolTip(), fileText);
+    EXPECT_EQ(table.item(row, 3)->toolTip(), table.item(row, 3)->text());
+    EXPECT_EQ(table.horizontalHeaderItem(3)->text(), "Station");
+    const int right = table.columnViewportPosition(3) + table.columnWidth(3);
+    EXPECT_LE(right, table.viewport()->width() + 1);
+    EXPECT_GT(table.columnWidth(3), 100);
+    EXPECT_LT(table.columnWidth(2), table.fontMetrics().horizontalAdvance(fileText));
 }
 
 }  // namespace
