@@ -89,17 +89,18 @@ class SettingsRun {
     // run is going on, or the file is for another model (the reason in *error).
     bool StartRead(StationModel model, int address, std::optional<StationSettings> file,
                    QString* error);
-    // Writes the file to first..last (last < first: first only), reading each station back.
-    // Refused before anything is sent, the reason in *error, when a value fails its range check
-    // or the file is for another model.
-    // A dry run reads each station and checks its model, then lists the writes; it sends no
-    // write and keeps no backup.
+    // Writes the file to first..last (last < first: first only). Each station is read first
+    // (its version text must name the model; its settings go to the backup callback), then
+    // written and read back. Refused before anything is sent, the reason in *error, when a value
+    // fails its range check or the file is for another model. A dry run stops after the reads
+    // and lists the writes: it sends no write and keeps no backup.
     bool StartApply(const StationSettings& file, StationModel model, int first, int last,
                     QString* error, ApplyMode mode = ApplyMode::Write);
     // Ends the run after the station under way; the stations after it are reported Stopped.
     void RequestStop() { stopRequested_ = true; }
     // Ends the run once the command under way has its result: that station is reported
-    // Interrupted (or as that result made it), the stations after it Stopped.
+    // Interrupted (or as that result made it), the stations after it Stopped. A 7640 that may
+    // be in profile mode still gets the closing "C33", "C440" first.
     void Interrupt();
 
     bool IsRunning() const { return running_; }

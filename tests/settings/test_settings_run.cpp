@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 #include "qt_printers.h"
 #include "settings_file.h"
 #include "settings_plan.h"
@@ -439,13 +441,14 @@ TEST(SettingsRun, A7640ApplyBrokenAtAnyWriteEndsOutOfProfileMode) {
                                       {},
                                       {}});
             } else {
+                // Owned by the hook, which runs on the link worker's thread and is copied
+                // for each request.
                 const SimFault simFault = fault == ApplyFault::Refused
                                               ? SimFault{SimFaultKind::Refuse, 1}
                                               : SimFault{SimFaultKind::NoReply, 1};
-                int writesSeen = 0;
-                int sentSoFar = 0;
-                rig.transport.SetHook([&](int, const std::string&) {
-                    if (++sentSoFar > reads && writesSeen++ == at) {
+                auto sent = std::make_shared<int>(0);
+                rig.transport.SetHook([&rig, simFault, reads, at, sent](int, const std::string&) {
+                    if (++*sent == reads + at + 1) {
                         rig.bus.WithStation(0, [&](SimStation& s) { s.SetFault(simFault); });
                     }
                 });
