@@ -384,3 +384,65 @@ TEST(SettingsWindow, TheStationColumnStaysInSightWithLongProfiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Apply..." on a 7640 that refuses a profile half-way, over the console's own link: the
+// station gets the closing "C33", "C440" and nothing else, ends out of profile mode, and the
+// window's line says what it was left in.
+TEST(SettingsWindow, A7640RefusingAProfileEndsOutOfProfileMode) {
+    ConsoleRig rig(7640, {0});
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    CSettingsMenu* menu = Menu(rig);
+    const QString path = rig.folder() + "/hot.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+
+    // A slow station, so that the refusal lands among the profiles.
+    rig.bus().WithStation(0, [](SimStation& s) {
+        SimFault slow{SimFaultKind::Pieces};
+        slow.pieceSize = 8;
+        s.SetFault(slow);
+    });
+    rig.prompts().openFile = path;
+    menu->OnApply();
+    const auto sentProfile = [&] {
+        const auto commands = rig.Commands();
+        return std::any_of(commands.begin(), commands.end(),
+                           [](const std::string& c) { return c.rfind("CE110", 0) == 0; });
+    };
+    ASSERT_TRUE(ConsoleRig::WaitFor(sentProfile, 15s));
+    rig.bus().WithStation(0, [](SimStation& s) {
+        SimFault refuse{SimFaultKind::Refuse};
+        refuse.count = 1;
+        s.SetFault(refuse);
+    });
+    ASSERT_TRUE(RunEnds(rig));
+
+    const QTableWidget& table = *menu->dialog()->table();
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_TRUE(table.item(0, 1)->text().startsWith("failed after "))
+        << table.item(0, 1)->text().toStdString();
+    const QString details = table.item(0, 2)->text();
+    EXPECT_TRUE(details.startsWith("CE1")) << details.toStdString();
+    EXPECT_TRUE(
+        details.contains("; station left out of profile mode, hot air off, TempeLock not written, "
+                         "not saved to flash"))
+        << details.toStdString();
+    EXPECT_FALSE(Station(rig).profileMode);
+    const auto commands = rig.Commands();
+    const auto refused = std::find_if(commands.rbegin(), commands.rend(),
+                                      [](const std::string& c) { return c.rfind("CE1", 0) == 0; });
+    ASSERT_NE(refused, commands.rend());
+    // After the refused profile: the closing pair, then only the pages' polls once the link is
+    // handed back.
+    std::vector<std::string> after(refused.base(), commands.end());
+    after.erase(std::remove(after.begin(), after.end(), "C10"), after.end());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 2),
+              (std::vector<std::string>{"C33", "C440"}));
+}
+
+}  // namespace
