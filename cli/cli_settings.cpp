@@ -1,7 +1,6 @@
 #include "cli_settings.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
@@ -14,14 +13,13 @@
 #include <memory>
 #include <optional>
 
+#include "cli_options.h"
 #include "cli_session.h"
+#include "cli_settings_link.h"
 #include "clock.h"
-#include "serial_connect.h"
-#include "serial_lock.h"
-#include "serial_open.h"
-#include "serial_port_kit.h"
-#include "serial_transport.h"
+#include "settings_backup.h"
 #include "settings_file.h"
+#include "settings_file_read.h"
 #include "settings_run.h"
 #include "settings_save.h"
 #include "worker_settings_link.h"
@@ -47,10 +45,21 @@ void PrintRows(const std::vector<CompareRow>& rows, QTextStream& out) {
 
 void PrintReport(const StationReport& r, QTextStream& out) {
     out << "address " << Address(r.address) << ": " << ResultText(r);
+    QStringList details;
     if (!r.detail.isEmpty()) {
-        out << " (" << r.detail << ")";
+        details << r.detail;
+    }
+    if (!r.backupPath.isEmpty()) {
+        details << QStringLiteral("backup: ") + r.backupPath;
+    }
+    if (!details.isEmpty()) {
+        out << " (" << details.join(QStringLiteral("; ")) << ")";
     }
     out << Qt::endl;
+    // A dry run: what an apply would send, one command a line.
+    for (const QString& command : r.planned) {
+        out << "  " << command << Qt::endl;
+    }
 }
 
 int ExitStatus(const std::vector<StationReport>& reports) {
@@ -141,6 +150,10 @@ bool TakeSettingsOption(const QStringList& arguments, qsizetype* index, CliSetti
     const QString& arg = arguments[*index];
     // --model is read with the other options: it also serves --trace.
     static const QStringList kOptions{"--save", "--compare", "--apply", "--range"};
+    if (arg == "--dry-run") {
+        options->dryRun = true;
+        return true;
+    }
     if (!kOptions.contains(arg)) {
         return false;
     }
@@ -178,7 +191,15 @@ bool CheckSettingsOptions(const CliSettingsOptions& options, QString* error) {
             *error = "--range goes with --save, --compare or --apply";
             return false;
         }
+        if (options.dryRun) {
+            *error = "--dry-run goes with --apply";
+            return false;
+        }
         return true;
+    }
+    if (options.dryRun && options.action != Action::Apply) {
+        *error = "--dry-run goes with --apply only";
+        return false;
     }
     if (options.model == 0) {
         *error = "--model is required with --save, --compare and --apply";
@@ -194,8 +215,8 @@ bool CheckSettingsOptions(const CliSettingsOptions& options, QString* error) {
 QString CliSettingsUsageText() {
     return QStringLiteral(
         "\n"
-        "Usage: zr_cli --serial PATH [--address N] --model M --save|--compare|--apply FILE\n"
-        "              [--range A-B]\n"
+        "Usage: zr_cli --serial PATH | --udp HOST:PORT | --usb [--address N] --model M\n"
+        "              --save|--compare|--apply FILE [--range A-B] [--dry-run]\n"
         "\n"
         "Station settings (instead of COMMANDs):\n"
         "  --model M       the station model: 3310, 3420, 3480 or 7640 (required)\n"
@@ -204,6 +225,13 @@ QString CliSettingsUsageText() {
         "difference\n"
         "  --apply FILE    write FILE to the station at --address, or to each station of\n"
         "  --range A-B     addresses A to B, then read each one back and compare\n"
+        "  --dry-run       with --apply: read each station and list the commands an apply\n"
+        "                  would send; nothing but reads is sent\n"
+        "Before an apply writes to a station, its settings are kept beside FILE, as\n"
+        "FILE's name with .backup-ADDRESS-DATE-TIME.json; applying that file undoes the apply.\n"
+        "A read that fails (busy, NAK, CRC error, time-out) is sent once more; a write never.\n"
+        "A 7640 apply that fails or is interrupted still ends with \"C33\", \"C440\" (hot air\n"
+        "off, out of profile mode); the report says what the station was left in.\n"
         "A file of another model, a damaged file or a value out of range is refused before\n"
         "anything is sent. Each station is reported written (and verified), with differences,\n"
         "failed after N of M commands (with those it accepted) or skipped (no answer, nothing\n"
@@ -211,7 +239,8 @@ QString CliSettingsUsageText() {
         "the command under way and prints the report so far.\n"
         "\n"
         "Exit status of --save, --compare and --apply:\n"
-        "  0    saved, every station written and verified, or every station matches the file\n"
+        "  0    saved, every station written and verified, every station matches the file,\n"
+        "       or a dry run read and checked every station\n"
         "  1    a station did not answer, failed or was not reached, or the port could not be\n"
         "       opened\n"
         "  2    bad arguments\n"
@@ -221,94 +250,96 @@ QString CliSettingsUsageText() {
         "  130  the apply was interrupted by SIGINT or SIGTERM\n");
 }
 
-int RunCliSettings(const CliSettingsOptions& options, const QString& port, int address,
-                   QTextStream& out, QTextStream& err) {
+int RunCliSettings(const CliOptions& cli, QTextStream& out, QTextStream& err, IHidBackend* hid) {
+    const CliSettingsOptions& options = cli.settings;
     const StationModel model = *ModelOf(options.model);
     std::optional<StationSettings> file;
     if (options.action != Action::Save) {
-        QFile in(options.file);
-        if (!in.open(QIODevice::ReadOnly)) {
-            err << "cannot read " << options.file << ": " << in.errorString() << Qt::endl;
+        QString error;
+        const std::optional<QByteArray> bytes = ReadSettingsFile(options.file, &error);
+        if (!bytes) {
+            err << error << Qt::endl;
             return kExitFileRefused;
         }
-        QString error;
-        file = SettingsFromJson(in.readAll(), &error);
+        file = SettingsFromJson(*bytes, &error);
         if (!file) {
             err << options.file << ": " << error << Qt::endl;
             return kExitFileRefused;
         }
     }
 
-    const auto report = [&err](const QString& message) { err << message << Qt::endl; };
-    SerialPortKit kit;
-    SerialTransport transport(kit, report);
-    ConnectSerialTransport(kit, transport);
-    if (!OpenSerialLink(kit, port, report, report)) {
-        err << SerialOpenFailureText(port, kit.LastErrorCode()) << Qt::endl;
+    const std::unique_ptr<CliSettingsLink> opened = CliSettingsLink::Open(cli, hid, err);
+    if (!opened) {
         return kExitLinkFailed;
     }
-    int status = kExitOk;
-    {
-        SystemClock clock;
-        WorkerSettingsLink link(transport, &kit);
-        SettingsRun run(link, clock);
-        QEventLoop loop;
-        int lastStation = -1;
-        run.SetCallbacks({[&](const SettingsProgress& p) {
-                              if (p.stationIndex != lastStation) {
-                                  lastStation = p.stationIndex;
-                                  err << p.Text() << Qt::endl;
-                              }
-                          },
-                          [&](const StationReport& r) {
-                              if (options.action == Action::Compare) {
-                                  PrintRows(r.rows, out);
-                              }
-                              PrintReport(r, out);
-                          },
-                          [&loop] { loop.quit(); }});
-        QString error;
-        const bool workerStarted = link.Start();
-        bool started = workerStarted;
-        std::unique_ptr<StopSignals> stopSignals;
-        if (!started) {
-            error = "create work thread fail!";
-        } else if (options.action == Action::Apply) {
-            const int first = options.first >= 0 ? options.first : address;
-            const int last = options.first >= 0 ? options.last : address;
-            stopSignals = std::make_unique<StopSignals>([&run, &err] {
-                err << "interrupted: stopping after the command under way" << Qt::endl;
-                run.Interrupt();
-            });
-            started = run.StartApply(*file, model, first, last, &error);
-        } else {
-            started = run.StartRead(model, address, file, &error);
-        }
-        if (!started) {
-            err << error << Qt::endl;
-            status = workerStarted ? kExitFileRefused : kExitLinkFailed;
-        } else {
-            if (run.IsRunning()) {
-                loop.exec();
-            }
-            status = ExitStatus(run.Reports());
-            if (options.action == Action::Apply) {
-                out << ApplySummaryText(run.Reports()) << Qt::endl;
-                if (stopSignals && stopSignals->Received()) {
-                    status = kExitInterrupted;
-                }
-            }
-            if (options.action == Action::Save && status == kExitOk) {
-                if (const std::optional<QString> failure =
-                        SaveSettingsFile(options.file, run.Reports().front().settings)) {
-                    err << *failure << Qt::endl;
-                    status = kExitFileRefused;
-                } else {
-                    out << "saved to " << options.file << Qt::endl;
-                }
-            }
+    SystemClock clock;
+    WorkerSettingsLink link(opened->Transport(), &opened->Context(), opened->Kind());
+    SettingsRun run(link, clock);
+    QEventLoop loop;
+    int lastStation = -1;
+    run.SetCallbacks({[&](const SettingsProgress& p) {
+                          if (p.stationIndex != lastStation) {
+                              lastStation = p.stationIndex;
+                              err << p.Text() << Qt::endl;
+                          }
+                      },
+                      [&](const StationReport& r) {
+                          if (options.action == Action::Compare) {
+                              PrintRows(r.rows, out);
+                          }
+                          PrintReport(r, out);
+                      },
+                      [&loop] { loop.quit(); },
+                      [&options](const StationSettings& current, QString* text) {
+                          const std::optional<QString> path =
+                              KeepBackup(options.file, current, text);
+                          if (path) {
+                              *text = *path;
+                          }
+                          return path.has_value();
+                      }});
+    QString error;
+    if (!link.Start()) {
+        err << "create work thread fail!" << Qt::endl;
+        return kExitLinkFailed;
+    }
+    bool started = false;
+    std::unique_ptr<StopSignals> stopSignals;
+    if (options.action == Action::Apply) {
+        const int first = options.first >= 0 ? options.first : cli.address;
+        const int last = options.first >= 0 ? options.last : cli.address;
+        stopSignals = std::make_unique<StopSignals>([&run, &err] {
+            err << "interrupted: stopping after the command under way" << Qt::endl;
+            run.Interrupt();
+        });
+        started = run.StartApply(
+            *file, model, first, last, &error,
+            options.dryRun ? SettingsRun::ApplyMode::DryRun : SettingsRun::ApplyMode::Write);
+    } else {
+        started = run.StartRead(model, cli.address, file, &error);
+    }
+    if (!started) {
+        err << error << Qt::endl;
+        return kExitFileRefused;
+    }
+    if (run.IsRunning()) {
+        loop.exec();
+    }
+    int status = ExitStatus(run.Reports());
+    if (options.action == Action::Apply) {
+        out << ApplySummaryText(run.Reports()) << Qt::endl;
+        if (stopSignals && stopSignals->Received()) {
+            status = kExitInterrupted;
         }
     }
-    CloseSerialLink(kit);
+    if (options.action == Action::Save && status == kExitOk) {
+        if (const std::optional<QString> failure =
+                SaveSettingsFile(options.file, run.Reports().front().settings)) {
+            err << *failure << Qt::endl;
+            status = kExitFileRefused;
+        } else {
+            out << "saved to " << options.file << Qt::endl;
+        }
+    }
     return status;
 }

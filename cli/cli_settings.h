@@ -12,7 +12,11 @@ struct CliSettingsOptions {
     int model = 0;   // 3310, 3420, 3480 or 7640; 0 not given
     int first = -1;  // --range A-B; -1: the station at --address only
     int last = -1;
+    bool dryRun = false;  // --dry-run: list what --apply would send, send only the reads
 };
+
+struct CliOptions;
+class IHidBackend;
 
 // Exit status of a settings run, besides kExitOk (saved, or every station matches),
 // kExitLinkFailed (a station did not answer or an exchange failed) and kExitBadArguments.
@@ -31,6 +35,7 @@ bool CheckSettingsOptions(const CliSettingsOptions& options, QString* error);
 
 QString CliSettingsUsageText();
 
-// Opens the serial port and runs the save, compare or apply; returns the exit status.
-int RunCliSettings(const CliSettingsOptions& options, const QString& port, int address,
-                   QTextStream& out, QTextStream& err);
+// Opens the link the options name (--serial, --udp or --usb) and runs the save, compare or
+// apply; returns the exit status. `hid`, when given, stands for the system's USB HID devices.
+int RunCliSettings(const CliOptions& options, QTextStream& out, QTextStream& err,
+                   IHidBackend* hid = nullptr);

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         return RunCliProfile(options, out, err);
     }
     if (options.settings.action != CliSettingsOptions::Action::None) {
-        return RunCliSettings(options.settings, options.port, options.address, out, err);
+        return RunCliSettings(options, out, err);
     }
     return RunCliSession(options, out, err);
 }

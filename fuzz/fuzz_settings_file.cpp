@@ -1,4 +1,5 @@
-// Feeds arbitrary file contents to the settings file loader. A file it accepts must hold what the
+// Feeds arbitrary file contents to the settings file loader and its scan for repeated keys. A
+// repeated key must refuse the file. A file it accepts must hold what the
 // format promises (every setting of its model once, in page order; the 7640's 25 profiles, each
 // of at most 9 points), must come back unchanged through a save, and must give a write plan that
 // is either refused with nothing in it or made of texts the link can carry.
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
+#include "json_repeated_keys.h"
 #include "model_table.h"
 #include "settings_file.h"
 #include "settings_plan.h"
@@ -70,6 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray content(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QString error;
     const std::optional<StationSettings> s = SettingsFromJson(content, &error);
+    // A repeated key, wherever it is, refuses the file, naming it.
+    if (const std::optional<RepeatedKey> repeated = FindRepeatedKey(content)) {
+        Check(!s && error.contains(QLatin1Char('"') + repeated->key + QLatin1Char('"')));
+        Check(repeated->line >= 1 && !repeated->place.isEmpty());
+    }
     if (!s) {
         Check(!error.isEmpty());
         return 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "json_repeated_keys.h"
 #include "model_table.h"
 
 namespace {
@@ -307,6 +308,14 @@ QByteArray SettingsToJson(const StationSettings& s) {
 }
 
 std::optional<StationSettings> SettingsFromJson(const QByteArray& json, QString* error) {
+    // QJsonDocument keeps the last of a repeated key: a file edited by hand could lose a profile
+    // or a value without a word.
+    if (const std::optional<RepeatedKey> repeated = FindRepeatedKey(json)) {
+        *error = QStringLiteral("key \"%1\" given twice in %2 (line %3)")
+                     .arg(repeated->key, repeated->place)
+                     .arg(repeated->line);
+        return std::nullopt;
+    }
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
     if (parse.error != QJsonParseError::NoError) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "clock.h"
+#include "command_set.h"
 #include "curve_calls.h"
 #include "decoding.h"
 #include "headless_console.h"
@@ -16,6 +17,11 @@ namespace {
 constexpr int kBodyOffset = 2;  // address and 'P'/'N' come first
 constexpr uint8_t kAccepted = 'P';
 constexpr uint8_t kRefused = 'N';
+// A profile read's reply, in the data after the tool byte: number, count, total time, points.
+constexpr int kProfileCountAt = 2;
+constexpr int kProfilePointsAt = 5;
+constexpr int kProfilePointSize = 5;
+constexpr int kMaxProfilePoints = 9;
 
 class NoCurve final : public CurveCalls {
   public:
@@ -45,6 +51,8 @@ QString OutcomeText(StationOutcome outcome) {
             return QStringLiteral("interrupted");
         case StationOutcome::Stopped:
             return QStringLiteral("not reached, stopped");
+        case StationOutcome::DryRun:
+            return QStringLiteral("dry run, nothing written");
     }
     return QString();
 }
@@ -58,6 +66,9 @@ QString ResultText(const StationReport& report) {
             .arg(text)
             .arg(report.accepted.size())
             .arg(report.commandCount);
+    }
+    if (report.outcome == StationOutcome::DryRun) {
+        return QStringLiteral("%1, would send %2 commands").arg(text).arg(report.planned.size());
     }
     return text;
 }
@@ -77,6 +88,9 @@ QString ApplySummaryText(const std::vector<StationReport>& reports) {
     }
     if (const auto n = count(StationOutcome::Stopped); n > 0) {
         text += QStringLiteral(", %1 not reached").arg(n);
+    }
+    if (const auto n = count(StationOutcome::DryRun); n > 0) {
+        text += QStringLiteral(", %1 dry run").arg(n);
     }
     return text;
 }
@@ -109,11 +123,13 @@ bool SettingsRun::StartRead(StationModel model, int address, std::optional<Stati
     }
     file_ = std::move(file);
     writes_.clear();
+    mode_ = ApplyMode::Write;
+    closingWrite_ = -1;
     return Begin(file_ ? Task::Compare : Task::Save, model, {address}, error);
 }
 
 bool SettingsRun::StartApply(const StationSettings& file, StationModel model, int first, int last,
-                             QString* error) {
+                             QString* error, ApplyMode mode) {
     const SettingsWritePlan plan = BuildWritePlan(file, model);
     if (!plan.Ok()) {
         *error = plan.refusal;
@@ -129,6 +145,10 @@ bool SettingsRun::StartApply(const StationSettings& file, StationModel model, in
     }
     file_ = file;
     writes_ = plan.commands;
+    mode_ = mode;
+    closingWrite_ = model == StationModel::Ri7640
+                        ? static_cast<int>(writes_.lastIndexOf(ProfileModeCommand(false)))
+                        : -1;
     return Begin(Task::Apply, model, std::move(addresses), error);
 }
 
@@ -161,26 +181,52 @@ void SettingsRun::StartStation() {
     profiles_.clear();
     accepted_.clear();
     echoRows_.clear();
-    steps_.clear();
-    if (task_ == Task::Apply) {
-        // A harmless read first: a station that does not answer it gets nothing written.
-        steps_ << kReadLanguage;
-    }
+    backupPath_.clear();
+    closingFor_.reset();
+    closingFailures_.clear();
+    closingModeOff_ = false;
+    closingHotAirOff_ = false;
+    writesSent_ = false;
+    retried_ = false;
+    // An apply reads everything first: a station that does not answer the harmless "C1A" gets
+    // nothing, and its model is checked and its settings kept before the first write.
+    steps_ = SettingsReadPlan(model_);
     writeFrom_ = static_cast<int>(steps_.size());
-    steps_ << writes_;
+    if (task_ == Task::Apply && mode_ == ApplyMode::Write) {
+        steps_ << writes_;
+    }
     readFrom_ = static_cast<int>(steps_.size());
-    steps_ << SettingsReadPlan(model_);
+    if (task_ == Task::Apply && mode_ == ApplyMode::Write) {
+        steps_ << SettingsReadPlan(model_);
+    }
     step_ = 0;
     SendStep();
 }
 
+SettingsRun::Phase SettingsRun::PhaseOf(int step) const {
+    if (task_ != Task::Apply || step < writeFrom_) {
+        return Phase::Reading;
+    }
+    return step < readFrom_ ? Phase::Writing : Phase::ReadingBack;
+}
+
 void SettingsRun::SendStep() {
     const int address = addresses_[stationIndex_];
+    if (closingFor_) {
+        const QString& command = closing_[closingStep_];
+        if (link_.Submit(static_cast<uint8_t>(address), command, kReplyTimeoutSeconds) != 0) {
+            OnClosingFailure(command + QStringLiteral(": the link is not open"));
+        }
+        return;
+    }
     if (callbacks_.progress) {
         callbacks_.progress({static_cast<int>(stationIndex_), static_cast<int>(addresses_.size()),
                              address, step_, static_cast<int>(steps_.size())});
     }
     const QString& command = steps_[step_];
+    if (PhaseOf(step_) == Phase::Writing) {
+        writesSent_ = true;
+    }
     if (link_.Submit(static_cast<uint8_t>(address), command, kReplyTimeoutSeconds) != 0) {
         Fail(QStringLiteral(": the link is not open"));
     }
@@ -194,15 +240,15 @@ StationReport SettingsRun::Report(StationOutcome outcome, const QString& detail)
     if (task_ == Task::Apply) {
         report.commandCount = static_cast<int>(writes_.size());
         report.accepted = accepted_;
+        report.backupPath = backupPath_;
     }
     return report;
 }
 
-// The command under way failed for `why`: the station is left there, and the report says how far
-// the writes had come.
+// The command under way failed for `why`: the report says how far the writes had come.
 void SettingsRun::Fail(const QString& why) {
     QString detail = steps_[step_] + why;
-    if (step_ >= readFrom_ && task_ == Task::Apply) {
+    if (PhaseOf(step_) == Phase::ReadingBack) {
         detail = QStringLiteral("reading back: ") + detail;
     }
     if (task_ == Task::Apply) {
@@ -210,7 +256,7 @@ void SettingsRun::Fail(const QString& why) {
                       ? QStringLiteral("; nothing written")
                       : QStringLiteral("; accepted: ") + accepted_.join(QStringLiteral(", "));
     }
-    FinishStation(Report(StationOutcome::Failed, detail));
+    EndStation(Report(StationOutcome::Failed, detail));
 }
 
 // The positive reply to a parameter command echoes what the station stored, in the command's
@@ -234,12 +280,91 @@ void SettingsRun::CheckEcho(const QString& command, const uint8_t* body, int len
     }
 }
 
+// A read's reply into the record; a profile is taken as the station sent it, points and all,
+// even when its times add up to 0 s. False (the station failed) when the profile reply is not
+// the one asked for.
+bool SettingsRun::TakeRead(const QString& command, const uint8_t* body, int length) {
+    HeadlessConsole console;  // a settings read shows nothing
+    NoCurve curve;
+    DecodeReply(model_, state_, body, length, console, curve);
+    const int number = ProfileReadNumber(command);
+    if (number <= 0) {
+        return true;
+    }
+    const ReplyReader reply(body, length);
+    const int count = reply.Byte(kProfileCountAt);
+    if (reply.Group() != 'D' || reply.SubCode() != '2' || reply.Digits2(0) != number ||
+        count > kMaxProfilePoints) {
+        Fail(QStringLiteral(": no valid reply"));
+        return false;
+    }
+    ProfileSetting p{number, {}};
+    for (int i = 0; i < count; ++i) {
+        const int at = kProfilePointsAt + kProfilePointSize * i;
+        p.points.push_back(
+            {reply.Word(at), std::max(reply.SignedWord(at + 2), 0), reply.Byte(at + 4)});
+    }
+    profiles_.push_back(std::move(p));
+    return true;
+}
+
+// Every read before an apply's writes is in: checks the model, lists the writes of a dry run or
+// keeps the backup. False when the station ends here.
+bool SettingsRun::ReadsDone() {
+    const StationSettings current = SettingsRead();
+    const QString model = ModelNumber(model_);
+    if (!current.versionText.contains(model)) {
+        FinishStation(Report(StationOutcome::Failed,
+                             QStringLiteral("the version text \"%1\" is not a %2's (serial "
+                                            "number \"%3\"); nothing written")
+                                 .arg(current.versionText, model, current.serialText)));
+        return false;
+    }
+    if (mode_ == ApplyMode::DryRun) {
+        StationReport report = Report(StationOutcome::DryRun);
+        report.planned = writes_;
+        report.settings = current;
+        report.rows = CompareSettings(*file_, current);
+        report.detail = DifferenceText(report.rows);
+        FinishStation(std::move(report));
+        return false;
+    }
+    if (callbacks_.backup) {
+        QString text;
+        if (!callbacks_.backup(current, &text)) {
+            FinishStation(Report(StationOutcome::Failed,
+                                 QStringLiteral("no backup kept: %1; nothing written").arg(text)));
+            return false;
+        }
+        backupPath_ = text;
+    }
+    state_ = StationState{};
+    profiles_.clear();
+    return true;
+}
+
+bool SettingsRun::IsRetryable(LinkResult result) {
+    using namespace link_result;
+    return result == kBusy || result == kNak || result == kCrcError || result == kTimeout;
+}
+
 void SettingsRun::OnResult(LinkResult result, const uint8_t* payload, int length) {
     if (!running_) {
         return;
     }
+    if (closingFor_) {
+        OnClosingResult(result, payload, length);
+        return;
+    }
     const QString& command = steps_[step_];
+    const Phase phase = PhaseOf(step_);
     if (result < 0) {
+        // A read changes nothing on the station, so it may go once more; a write never does.
+        if (phase != Phase::Writing && !retried_ && IsRetryable(result)) {
+            retried_ = true;
+            SendStep();
+            return;
+        }
         if (step_ == 0) {
             FinishStation(Report(StationOutcome::NoAnswer, ReadFailText(result)));
         } else {
@@ -247,6 +372,7 @@ void SettingsRun::OnResult(LinkResult result, const uint8_t* payload, int length
         }
         return;
     }
+    retried_ = false;
     if (length < kBodyOffset + 2 || payload[0] != static_cast<uint8_t>(addresses_[stationIndex_])) {
         Fail(QStringLiteral(": no valid reply"));
         return;
@@ -263,31 +389,22 @@ void SettingsRun::OnResult(LinkResult result, const uint8_t* payload, int length
         Fail(QStringLiteral(": no valid reply"));
         return;
     }
-    if (step_ >= writeFrom_ && step_ < readFrom_) {
+    if (phase == Phase::Writing) {
         accepted_ << command;
         CheckEcho(command, body, bodyLength);
+    } else if (!TakeRead(command, body, bodyLength)) {
+        return;
     }
-    if (step_ >= readFrom_) {
-        HeadlessConsole console;  // a settings read shows nothing
-        NoCurve curve;
-        DecodeReply(model_, state_, body, bodyLength, console, curve);
-        if (const int number = ProfileReadNumber(command); number > 0) {
-            const StationRecord& r = state_.record;
-            ProfileSetting p{number, {}};
-            if (r.profileTotalTime > 0 && r.profilePointCount > 0 && r.profilePointCount <= 9) {
-                for (int i = 0; i < r.profilePointCount; ++i) {
-                    p.points.push_back({r.profileTime[i], r.profileTemp[i], r.profileAir[i]});
-                }
-            }
-            profiles_.push_back(std::move(p));
-        }
+    ++step_;
+    if (task_ == Task::Apply && step_ == writeFrom_ && !ReadsDone()) {
+        return;
     }
-    if (++step_ < steps_.size()) {
+    if (step_ < steps_.size()) {
         if (interruptRequested_) {
-            FinishStation(Report(StationOutcome::Interrupted,
-                                 accepted_.isEmpty() ? QStringLiteral("nothing written")
-                                                     : QStringLiteral("accepted: ") +
-                                                           accepted_.join(QStringLiteral(", "))));
+            EndStation(Report(StationOutcome::Interrupted,
+                              accepted_.isEmpty() ? QStringLiteral("nothing written")
+                                                  : QStringLiteral("accepted: ") +
+                                                        accepted_.join(QStringLiteral(", "))));
             return;
         }
         SendStep();
@@ -306,6 +423,93 @@ void SettingsRun::OnResult(LinkResult result, const uint8_t* payload, int length
         report.detail = DifferenceText(report.rows);
     }
     FinishStation(std::move(report));
+}
+
+// A station that ends failed or interrupted. A 7640 that may have been left in profile mode
+// (writes sent, the plan's closing "C440" not accepted) first gets the closing "C33", "C440" and
+// nothing else, whatever went wrong; a later "hot air on" must not run a stored profile.
+void SettingsRun::EndStation(StationReport report) {
+    if (IsHotAirApply() && writesSent_ && closingWrite_ >= 0 && accepted_.size() <= closingWrite_) {
+        closingFor_ = std::move(report);
+        closing_ = {SwitchCommand(Output::HotAir, false), ProfileModeCommand(false)};
+        closingStep_ = 0;
+        SendStep();
+        return;
+    }
+    FinishWithState(std::move(report));
+}
+
+void SettingsRun::OnClosingResult(LinkResult result, const uint8_t* payload, int length) {
+    const QString& command = closing_[closingStep_];
+    if (result < 0) {
+        OnClosingFailure(command + QStringLiteral(": ") + ReadFailText(result));
+        return;
+    }
+    if (length < kBodyOffset + 2 || payload[0] != static_cast<uint8_t>(addresses_[stationIndex_])) {
+        OnClosingFailure(command + QStringLiteral(": no valid reply"));
+        return;
+    }
+    if (payload[1] != kAccepted) {
+        OnClosingFailure(command + (payload[1] == kRefused ? QStringLiteral(" refused")
+                                                           : QStringLiteral(": no valid reply")));
+        return;
+    }
+    if (closingStep_ == 0) {
+        closingHotAirOff_ = true;
+    } else {
+        closingModeOff_ = true;
+    }
+    NextClosingStep();
+}
+
+void SettingsRun::OnClosingFailure(const QString& why) {
+    closingFailures_ << why;
+    NextClosingStep();
+}
+
+void SettingsRun::NextClosingStep() {
+    if (++closingStep_ < closing_.size()) {
+        SendStep();
+        return;
+    }
+    StationReport report = std::move(*closingFor_);
+    closingFor_.reset();
+    FinishWithState(std::move(report));
+}
+
+void SettingsRun::FinishWithState(StationReport report) {
+    report.leftState = LeftStateText();
+    if (!report.leftState.isEmpty()) {
+        report.detail += QStringLiteral("; ") + report.leftState;
+    }
+    FinishStation(std::move(report));
+}
+
+// What a 7640 apply that did not get through left on the station; empty when it wrote nothing
+// or everything.
+QString SettingsRun::LeftStateText() const {
+    if (!IsHotAirApply() || !writesSent_ || accepted_.size() >= writes_.size() ||
+        closingWrite_ < 0) {
+        return QString();
+    }
+    const bool closedByPlan = accepted_.size() > closingWrite_;
+    QStringList parts;
+    if (closedByPlan || closingModeOff_) {
+        parts << QStringLiteral("station left out of profile mode");
+    } else {
+        parts << QStringLiteral("station possibly left in profile mode");
+    }
+    parts << (closedByPlan || closingHotAirOff_ ? QStringLiteral("hot air off")
+                                                : QStringLiteral("hot air off not confirmed"));
+    if (!closingFailures_.isEmpty()) {
+        parts.back() +=
+            QStringLiteral(" (") + closingFailures_.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    const bool lockWritten = accepted_.size() > closingWrite_ + 1;
+    parts << (lockWritten ? QStringLiteral("TempeLock written")
+                          : QStringLiteral("TempeLock not written"));
+    parts << QStringLiteral("not saved to flash");
+    return parts.join(QStringLiteral(", "));
 }
 
 StationSettings SettingsRun::SettingsRead() const {

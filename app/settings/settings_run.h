@@ -24,6 +24,7 @@ enum class StationOutcome {
     Failed,       // an exchange failed or was refused half-way; the station was left there
     Interrupted,  // apply: stopped after the command under way (see accepted)
     Stopped,      // the run was stopped before this station
+    DryRun,       // apply --dry-run: read and checked; the commands listed, nothing written
 };
 
 QString OutcomeText(StationOutcome outcome);
@@ -36,6 +37,11 @@ struct StationReport {
     std::vector<CompareRow> rows;
     int commandCount = 0;  // apply: the write commands meant for the station
     QStringList accepted;  // apply: those it accepted, in the order sent
+    QStringList planned;   // dry run: the write commands an apply would send
+    QString backupPath;    // apply: where its settings were kept before the first write
+    // A 7640 apply that did not get through: what the station was left in ("out of profile
+    // mode, ..."), also at the end of `detail`.
+    QString leftState;
 };
 
 // The report's result as listed: "written and verified", "failed after 3 of 20 commands", ...
@@ -64,7 +70,13 @@ class SettingsRun {
         std::function<void(const SettingsProgress&)> progress;
         std::function<void(const StationReport&)> stationDone;
         std::function<void()> finished;  // the run must not be destroyed from inside
+        // Apply: keeps the station's settings as read before the first write. True with the
+        // file's path in *text, or false with the reason (the station then gets nothing).
+        // Unset: no backup is kept.
+        std::function<bool(const StationSettings& current, QString* text)> backup;
     };
+
+    enum class ApplyMode { Write, DryRun };
 
     SettingsRun(ISettingsLink& link, const IClock& clock);
     ~SettingsRun();
@@ -77,15 +89,18 @@ class SettingsRun {
     // run is going on, or the file is for another model (the reason in *error).
     bool StartRead(StationModel model, int address, std::optional<StationSettings> file,
                    QString* error);
-    // Writes the file to first..last (last < first: first only), reading each station back.
-    // Refused before anything is sent, the reason in *error, when a value fails its range check
-    // or the file is for another model.
+    // Writes the file to first..last (last < first: first only). Each station is read first
+    // (its version text must name the model; its settings go to the backup callback), then
+    // written and read back. Refused before anything is sent, the reason in *error, when a value
+    // fails its range check or the file is for another model. A dry run stops after the reads
+    // and lists the writes: it sends no write and keeps no backup.
     bool StartApply(const StationSettings& file, StationModel model, int first, int last,
-                    QString* error);
+                    QString* error, ApplyMode mode = ApplyMode::Write);
     // Ends the run after the station under way; the stations after it are reported Stopped.
     void RequestStop() { stopRequested_ = true; }
     // Ends the run once the command under way has its result: that station is reported
-    // Interrupted (or as that result made it), the stations after it Stopped.
+    // Interrupted (or as that result made it), the stations after it Stopped. A 7640 that may
+    // be in profile mode still gets the closing "C33", "C440" first.
     void Interrupt();
 
     bool IsRunning() const { return running_; }
@@ -93,17 +108,32 @@ class SettingsRun {
 
   private:
     enum class Task { Save, Compare, Apply };
+    // Reads before the writes (apply) or the only ones (save, compare), the writes, the reads
+    // after them, and the 7640's closing "C33", "C440" after a failure.
+    enum class Phase { Reading, Writing, ReadingBack, Closing };
 
     bool Begin(Task task, StationModel model, std::vector<int> addresses, QString* error);
     void StartStation();
     void SendStep();
     void OnResult(LinkResult result, const uint8_t* payload, int length);
+    void OnClosingResult(LinkResult result, const uint8_t* payload, int length);
+    void OnClosingFailure(const QString& why);
+    void NextClosingStep();
+    void FinishWithState(StationReport report);
+    bool TakeRead(const QString& command, const uint8_t* body, int length);
+    static bool IsRetryable(LinkResult result);
+    bool ReadsDone();
     void FinishStation(StationReport report);
+    void EndStation(StationReport report);
     void Finish();
     StationSettings SettingsRead() const;
     StationReport Report(StationOutcome outcome, const QString& detail = QString()) const;
     void Fail(const QString& why);
     void CheckEcho(const QString& command, const uint8_t* body, int length);
+    Phase PhaseOf(int step) const;
+    QString LeftStateText() const;
+
+    bool IsHotAirApply() const { return task_ == Task::Apply && model_ == StationModel::Ri7640; }
 
     ISettingsLink& link_;
     const IClock& clock_;
@@ -113,13 +143,25 @@ class SettingsRun {
     StationModel model_ = StationModel::Da3480;
     std::optional<StationSettings> file_;
     QStringList writes_;
+    ApplyMode mode_ = ApplyMode::Write;
+    int closingWrite_ = -1;  // index in writes_ of the 7640's last "C440"; -1 none
     std::vector<int> addresses_;
     size_t stationIndex_ = 0;
     QStringList steps_;
     int step_ = 0;
-    int writeFrom_ = 0;  // first write step
-    int readFrom_ = 0;   // first step of the read-back
+    int writeFrom_ = 0;     // first write step
+    int readFrom_ = 0;      // first step of the read-back
+    bool retried_ = false;  // the read under way was sent a second time
     QStringList accepted_;
+    QString backupPath_;
+    // The 7640's closing sequence after a failure: the report waiting for it, and its results.
+    std::optional<StationReport> closingFor_;
+    QStringList closing_;
+    int closingStep_ = 0;
+    QStringList closingFailures_;
+    bool closingHotAirOff_ = false;
+    bool closingModeOff_ = false;
+    bool writesSent_ = false;  // a write of this station went out
     std::vector<CompareRow> echoRows_;
     StationState state_;
     std::vector<ProfileSetting> profiles_;

@@ -8,68 +8,65 @@ namespace {
 
 struct Field {
     QString name;
-    int (*read)(const StationRecord& r, int channel);
+    int& (*at)(StationRecord& r, int channel);
 };
 
 // Shortcut k of a channel; k is bound by the table below.
 template <int K>
-int Shortcut(const StationRecord& r, int ch) {
+int& Shortcut(StationRecord& r, int ch) {
     return r.shortcutTemp[ch][K];
 }
 template <int K>
-int HotTemp(const StationRecord& r, int) {
+int& HotTemp(StationRecord& r, int) {
     return r.hotShortcutTemp[K];
 }
 template <int K>
-int HotAir(const StationRecord& r, int) {
+int& HotAir(StationRecord& r, int) {
     return r.hotShortcutAir[K];
 }
 
 const Field kChannelFields[] = {
     {QStringLiteral("TempeOffset"),
-     [](const StationRecord& r, int ch) { return r.tempOffset[ch]; }},
+     [](StationRecord& r, int ch) -> int& { return r.tempOffset[ch]; }},
     {QStringLiteral("ShutdownDelay"),
-     [](const StationRecord& r, int ch) { return r.shutdownDelay[ch]; }},
+     [](StationRecord& r, int ch) -> int& { return r.shutdownDelay[ch]; }},
     {QStringLiteral("StandbyTempe"),
-     [](const StationRecord& r, int ch) { return r.standbyTemp[ch]; }},
+     [](StationRecord& r, int ch) -> int& { return r.standbyTemp[ch]; }},
     {QStringLiteral("StandbyDelay"),
-     [](const StationRecord& r, int ch) { return r.standbyDelay[ch]; }},
+     [](StationRecord& r, int ch) -> int& { return r.standbyDelay[ch]; }},
     {QStringLiteral("TempeShortCut 1"), &Shortcut<0>},
     {QStringLiteral("TempeShortCut 2"), &Shortcut<1>},
     {QStringLiteral("TempeShortCut 3"), &Shortcut<2>},
-    {QStringLiteral("LL"), [](const StationRecord& r, int ch) { return r.tempLower[ch]; }},
-    {QStringLiteral("UL"), [](const StationRecord& r, int ch) { return r.tempUpper[ch]; }},
+    {QStringLiteral("LL"), [](StationRecord& r, int ch) -> int& { return r.tempLower[ch]; }},
+    {QStringLiteral("UL"), [](StationRecord& r, int ch) -> int& { return r.tempUpper[ch]; }},
     // The operation page's "Lock" box.
-    {QStringLiteral("Lock"), [](const StationRecord& r, int ch) { return r.channelLocked[ch]; }},
+    {QStringLiteral("Lock"), [](StationRecord& r, int ch) -> int& { return r.channelLocked[ch]; }},
 };
 
 const Field kHotAirFields[] = {
-    {QStringLiteral("TempeOffset"), [](const StationRecord& r, int) { return r.tempOffset[2]; }},
-    {QStringLiteral("TimingWork"), [](const StationRecord& r, int) { return r.workTime; }},
+    {QStringLiteral("TempeOffset"), [](StationRecord& r, int) -> int& { return r.tempOffset[2]; }},
+    {QStringLiteral("TimingWork"), [](StationRecord& r, int) -> int& { return r.workTime; }},
     {QStringLiteral("ShortCut 1 Tempe"), &HotTemp<0>},
     {QStringLiteral("ShortCut 1 Air"), &HotAir<0>},
     {QStringLiteral("ShortCut 2 Tempe"), &HotTemp<1>},
     {QStringLiteral("ShortCut 2 Air"), &HotAir<1>},
     {QStringLiteral("ShortCut 3 Tempe"), &HotTemp<2>},
     {QStringLiteral("ShortCut 3 Air"), &HotAir<2>},
-    {QStringLiteral("Lower"), [](const StationRecord& r, int) { return r.tempLower[2]; }},
-    {QStringLiteral("Upper"), [](const StationRecord& r, int) { return r.tempUpper[2]; }},
-    {QStringLiteral("TempeLock"), [](const StationRecord& r, int) { return r.channelLocked[2]; }},
+    {QStringLiteral("Lower"), [](StationRecord& r, int) -> int& { return r.tempLower[2]; }},
+    {QStringLiteral("Upper"), [](StationRecord& r, int) -> int& { return r.tempUpper[2]; }},
+    {QStringLiteral("TempeLock"), [](StationRecord& r, int) -> int& { return r.channelLocked[2]; }},
 };
 
-const Field kSystemFields[] = {
-    {QStringLiteral("langue"), [](const StationRecord& r, int) { return r.language; }},
-    {QStringLiteral("Keypad Tone"),
-     [](const StationRecord& r, int) { return r.keypadToneOff == 0 ? 1 : 0; }},
-};
+const QString kKeypadTone = QStringLiteral("Keypad Tone");
 
-// Every setting with the channel it reads (0-based), in page order.
-std::vector<std::pair<SettingValue, int>> Layout(StationModel model, const StationRecord& r) {
-    std::vector<std::pair<SettingValue, int>> out;
+// Every setting but the keypad tone (held inverted as "keypadToneOff"), with the record field it
+// is kept in, in page order.
+template <typename Visit>
+void ForEachField(StationModel model, StationRecord& r, Visit visit) {
     const bool hotAir = model == StationModel::Ri7640;
     if (hotAir) {
         for (const Field& f : kHotAirFields) {
-            out.push_back({{f.name, f.read(r, 2)}, 2});
+            visit(f.name, f.at(r, 2), 2);
         }
     } else {
         const int channels = SpecOf(model).channelCount;
@@ -78,16 +75,22 @@ std::vector<std::pair<SettingValue, int>> Layout(StationModel model, const Stati
             const QString prefix =
                 channels > 1 ? QStringLiteral("Channel%1 ").arg(ch + 1) : QString();
             for (const Field& f : kChannelFields) {
-                out.push_back({{prefix + f.name, f.read(r, ch)}, ch});
+                visit(prefix + f.name, f.at(r, ch), ch);
             }
         }
     }
-    for (const Field& f : kSystemFields) {
-        // The 7640 page spells its group "Langue".
-        const QString name =
-            hotAir && f.name == QStringLiteral("langue") ? QStringLiteral("Langue") : f.name;
-        out.push_back({{name, f.read(r, 0)}, 0});
-    }
+    // The 7640 page spells its group "Langue".
+    visit(hotAir ? QStringLiteral("Langue") : QStringLiteral("langue"), r.language, 0);
+}
+
+// Every setting with the channel it reads (0-based), in page order.
+std::vector<std::pair<SettingValue, int>> Layout(StationModel model, const StationRecord& record) {
+    std::vector<std::pair<SettingValue, int>> out;
+    StationRecord r = record;
+    ForEachField(model, r, [&out](const QString& name, int& field, int channel) {
+        out.push_back({{name, field}, channel});
+    });
+    out.push_back({{kKeypadTone, r.keypadToneOff == 0 ? 1 : 0}, 0});
     return out;
 }
 
@@ -120,6 +123,37 @@ StationSettings SettingsFromState(StationModel model, const StationState& state)
         s.values.push_back(value);
     }
     return s;
+}
+
+void PutSettingsIntoRecord(const StationSettings& s, StationRecord& r) {
+    r.unit = s.unit;
+    ForEachField(s.model, r, [&s](const QString& name, int& field, int) {
+        if (const std::optional<int> v = s.ValueOf(name)) {
+            field = *v;
+        }
+    });
+    if (const std::optional<int> tone = s.ValueOf(kKeypadTone)) {
+        r.keypadToneOff = *tone == 1 ? 0 : 1;
+    }
+    // The profile the profile page holds.
+    for (const ProfileSetting& p : s.profiles) {
+        if (p.number != r.profileNumber) {
+            continue;
+        }
+        const int count =
+            std::min(static_cast<int>(p.points.size()), static_cast<int>(r.profileTime.size()));
+        r.profilePointCount = count;
+        r.profileTotalTime = 0;
+        r.profileTime.fill(0);
+        r.profileTemp.fill(0);
+        r.profileAir.fill(0);
+        for (int i = 0; i < count; ++i) {
+            r.profileTime[i] = p.points[i].time;
+            r.profileTemp[i] = p.points[i].temperature;
+            r.profileAir[i] = p.points[i].air;
+            r.profileTotalTime += p.points[i].time;
+        }
+    }
 }
 
 QString ModelNumber(StationModel model) {

@@ -9,6 +9,7 @@
 #include "command_set.h"
 #include "station_model.h"
 
+struct StationRecord;
 struct StationState;
 
 // One setting under the name its page shows it by ("Channel2 StandbyTempe", "ShortCut 1 Air").
@@ -44,6 +45,11 @@ std::vector<QString> SettingNames(StationModel model);
 
 // The settings as a container's record holds them after the read plan has run.
 StationSettings SettingsFromState(StationModel model, const StationState& state);
+
+// Puts the settings (as read back after an apply) into a container's record, so that its pages
+// show and send what the station now holds: the unit, every value and the profile the record
+// holds, if any.
+void PutSettingsIntoRecord(const StationSettings& settings, StationRecord& record);
 
 // "3480", "7640", ... and back; nothing for a number that is no model.
 QString ModelNumber(StationModel model);

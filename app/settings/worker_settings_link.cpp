@@ -9,7 +9,8 @@ constexpr std::chrono::milliseconds kWorkerEndWait{1000};
 
 }  // namespace
 
-WorkerSettingsLink::WorkerSettingsLink(ITransport& transport, QObject* context) {
+WorkerSettingsLink::WorkerSettingsLink(ITransport& transport, QObject* context, TransportKind kind)
+    : kind_(kind) {
     handoff_ = std::make_unique<ResultHandoff>(context, [this](const LinkResultMessage& m) {
         std::array<uint8_t, LINK_PAYLOAD_MAX> reply{};
         int length = 0;
@@ -23,9 +24,10 @@ WorkerSettingsLink::WorkerSettingsLink(ITransport& transport, QObject* context) 
         }
     });
     ResultHandoff* handoff = handoff_.get();
+    LinkWorker::Transports transports{};
+    transports[static_cast<size_t>(kind)] = &transport;
     worker_ = std::make_unique<LinkWorker>(
-        request_, LinkWorker::Transports{&transport, nullptr, nullptr, nullptr},
-        [handoff](const LinkResultMessage& m) { handoff->Deliver(m); });
+        request_, transports, [handoff](const LinkResultMessage& m) { handoff->Deliver(m); });
 }
 
 WorkerSettingsLink::~WorkerSettingsLink() {
@@ -43,7 +45,7 @@ bool WorkerSettingsLink::Start() {
 int WorkerSettingsLink::Submit(uint8_t address, const QString& text, int timeoutSeconds) {
     {
         std::lock_guard lock(request_.requestLock);
-        request_.transportKind = TransportKind::Rs232;
+        request_.transportKind = kind_;
         request_.stationAddress = address;
         request_.endAddress = 0;
         request_.timeoutSeconds = timeoutSeconds;

@@ -9,11 +9,12 @@
 
 class QObject;
 
-// Settings exchanges through a link worker of their own over one transport, for zr_cli and tests.
-// Results come back on the thread of `context`.
+// Settings exchanges through a link worker of their own over one transport (serving `kind`), for
+// zr_cli and tests. Results come back on the thread of `context`.
 class WorkerSettingsLink final : public ISettingsLink {
   public:
-    WorkerSettingsLink(ITransport& transport, QObject* context);
+    WorkerSettingsLink(ITransport& transport, QObject* context,
+                       TransportKind kind = TransportKind::Rs232);
     ~WorkerSettingsLink() override;
     WorkerSettingsLink(const WorkerSettingsLink&) = delete;
     WorkerSettingsLink& operator=(const WorkerSettingsLink&) = delete;
@@ -23,6 +24,7 @@ class WorkerSettingsLink final : public ISettingsLink {
     int Submit(uint8_t address, const QString& text, int timeoutSeconds) override;
 
   private:
+    TransportKind kind_;
     LinkRequest request_;
     Receiver receiver_;
     // Declared before the worker, so that the worker has ended before the hand-off goes.

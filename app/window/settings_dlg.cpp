@@ -12,6 +12,7 @@
 #include "console_core.h"
 #include "console_settings_link.h"
 #include "prompts.h"
+#include "settings_backup.h"
 #include "settings_file.h"
 #include "settings_save.h"
 
@@ -164,13 +165,25 @@ void CSettingsDlg::StartWhenIdle(int triesLeft) {
     }
     link_ = std::make_unique<ConsoleSettingsLink>(core_);
     run_ = std::make_unique<SettingsRun>(*link_, clock_);
-    run_->SetCallbacks({[this](const SettingsProgress& p) { progress_->setText(p.Text()); },
-                        [this](const StationReport& r) { OnStationDone(r); },
-                        [this] {
-                            // Called from inside the run: let it return first.
-                            QMetaObject::invokeMethod(
-                                this, [this] { OnFinished(); }, Qt::QueuedConnection);
-                        }});
+    SettingsRun::Callbacks callbacks{
+        [this](const SettingsProgress& p) { progress_->setText(p.Text()); },
+        [this](const StationReport& r) { OnStationDone(r); },
+        [this] {
+            // Called from inside the run: let it return first.
+            QMetaObject::invokeMethod(
+                this, [this] { OnFinished(); }, Qt::QueuedConnection);
+        },
+        {}};
+    if (task_ == Task::Apply && !appliedPath_.isEmpty()) {
+        callbacks.backup = [this](const StationSettings& current, QString* text) {
+            const std::optional<QString> path = KeepBackup(appliedPath_, current, text);
+            if (path) {
+                *text = *path;
+            }
+            return path.has_value();
+        };
+    }
+    run_->SetCallbacks(std::move(callbacks));
     QString error;
     if (!starter_(*run_, &error)) {
         run_.reset();
@@ -200,9 +213,10 @@ bool CSettingsDlg::StartCompare(StationModel model, int address, const StationSe
     });
 }
 
-bool CSettingsDlg::StartApply(StationModel model, const StationSettings& file, int first,
-                              int last) {
+bool CSettingsDlg::StartApply(StationModel model, const StationSettings& file, int first, int last,
+                              const QString& appliedPath) {
     file_ = file;
+    appliedPath_ = appliedPath;
     status_->setText(QStringLiteral("Writing %1 to addresses %2 to %3")
                          .arg(Describe(file), Address(first), Address(std::max(first, last))));
     table_->setColumnCount(3);
@@ -228,6 +242,13 @@ void CSettingsDlg::OnStationDone(const StationReport& report) {
             break;
         case Task::Apply:
             AddStationLine(report);
+            // The pages must not go on with the values from before: a shortcut button would
+            // show and send them.
+            if ((report.outcome == StationOutcome::Written ||
+                 report.outcome == StationOutcome::Different) &&
+                report.address == core_.stationAddress() && readBackSink_) {
+                readBackSink_(report.settings);
+            }
             break;
     }
     if (task_ != Task::Apply && report.outcome != StationOutcome::Read &&
@@ -272,6 +293,7 @@ void CSettingsDlg::OnFinished() {
 
 void CSettingsDlg::ShowValues(const StationSettings& settings) {
     table_->setColumnCount(2);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->setHorizontalHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value")});
     std::vector<std::pair<QString, QString>> lines{
         {QStringLiteral("Unit"), UnitText(settings.unit)}};
@@ -303,24 +325,41 @@ void CSettingsDlg::ShowRows(const std::vector<CompareRow>& rows) {
             if (r.differs) {
                 item->setBackground(kDifferent);
             }
+            // A long profile text is elided in its cell: the whole of it shows on hovering.
+            item->setToolTip(cells[column]);
             table_->setItem(row, column, item);
         }
     }
-    table_->resizeColumnsToContents();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // "File" and "Station" share the width left: a long file text never pushes the station's
+    // out of sight.
+    QHeaderView* header = table_->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    header->setSectionResizeMode(3, QHeaderView::Stretch);
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->setWordWrap(false);
 }
 
 void CSettingsDlg::AddStationLine(const StationReport& report) {
     if (table_->columnCount() != 3) {
         table_->setColumnCount(3);
     }
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->setHorizontalHeaderLabels(
         {QStringLiteral("Address"), QStringLiteral("Result"), QStringLiteral("Details")});
     const int row = table_->rowCount();
     table_->insertRow(row);
     table_->setItem(row, 0, Cell(Address(report.address)));
     table_->setItem(row, 1, Cell(ResultText(report)));
-    table_->setItem(row, 2, Cell(report.detail));
+    QString details = report.detail;
+    if (!report.backupPath.isEmpty()) {
+        details += (details.isEmpty() ? QString() : QStringLiteral("; ")) +
+                   QStringLiteral("backup: ") + report.backupPath;
+    }
+    table_->setItem(row, 2, Cell(details));
+    table_->item(row, 2)->setToolTip(details);
     if (report.outcome != StationOutcome::Written && report.outcome != StationOutcome::Matching) {
         for (int column = 0; column < 3; ++column) {
             table_->item(row, column)->setBackground(kDifferent);

@@ -29,7 +29,15 @@ class CSettingsDlg : public QDialog {
     // Each shows why through the prompts and returns false when the run cannot start.
     bool StartSave(StationModel model, int address, const QString& path);
     bool StartCompare(StationModel model, int address, const StationSettings& file);
-    bool StartApply(StationModel model, const StationSettings& file, int first, int last);
+    // `appliedPath` names the file applied: each station's settings are kept beside it before
+    // the first write (none kept when it is empty).
+    bool StartApply(StationModel model, const StationSettings& file, int first, int last,
+                    const QString& appliedPath);
+    // Called with the settings read back from the station at AddrStart after an apply that got
+    // through its writes, so that the console's record can be brought up to date.
+    void SetReadBackSink(std::function<void(const StationSettings&)> sink) {
+        readBackSink_ = std::move(sink);
+    }
 
     // Also while it waits for the exchange under way to end before it takes the link.
     bool IsRunning() const { return run_ != nullptr || waiting_; }
@@ -62,6 +70,8 @@ class CSettingsDlg : public QDialog {
     const IClock& clock_;
     Task task_ = Task::Save;
     QString savePath_;
+    QString appliedPath_;
+    std::function<void(const StationSettings&)> readBackSink_;
     std::optional<StationSettings> file_;
     std::unique_ptr<ConsoleSettingsLink> link_;
     std::unique_ptr<SettingsRun> run_;

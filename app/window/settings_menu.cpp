@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -16,7 +15,11 @@
 #include "prompts.h"
 #include "settings_dlg.h"
 #include "settings_file.h"
+#include "settings_file_read.h"
 #include "settings_plan.h"
+#include "station_container.h"
+#include "station_page.h"
+#include "zr_tool_dlg.h"
 
 namespace {
 
@@ -65,6 +68,7 @@ CSettingsMenu::CSettingsMenu(QWidget* console, ConsoleControls& controls, Consol
     }
 
     dialog_ = new CSettingsDlg(core, prompts, clock, console);
+    dialog_->SetReadBackSink([this](const StationSettings& s) { TakeReadBack(s); });
     chooseSave_ = [console] {
         QString path = QFileDialog::getSaveFileName(console, QStringLiteral("Save settings"),
                                                     QString(), kFilter);
@@ -81,23 +85,36 @@ int CSettingsMenu::SelectedModelIndex() const {
     return std::clamp(model_->currentIndex(), 0, kStationModelCount - 1);
 }
 
-std::optional<StationSettings> CSettingsMenu::OpenSettingsFile() {
+std::optional<std::pair<StationSettings, QString>> CSettingsMenu::OpenSettingsFile() {
     const QString path = prompts_.OpenFile(kFilter, QStringLiteral("json"));
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        prompts_.Message(QStringLiteral("cannot read %1: %2").arg(path, in.errorString()),
-                         kAppCaption);
+    QString error;
+    const std::optional<QByteArray> bytes = ReadSettingsFile(path, &error);
+    if (!bytes) {
+        prompts_.Message(error, kAppCaption);
         return std::nullopt;
     }
-    QString error;
-    std::optional<StationSettings> file = SettingsFromJson(in.readAll(), &error);
+    std::optional<StationSettings> file = SettingsFromJson(*bytes, &error);
     if (!file) {
         prompts_.Message(QStringLiteral("%1: %2").arg(path, error), kAppCaption);
+        return std::nullopt;
     }
-    return file;
+    return std::make_pair(std::move(*file), path);
+}
+
+void CSettingsMenu::TakeReadBack(const StationSettings& settings) {
+    auto* console = dynamic_cast<CZR_ToolDlg*>(console_);
+    CStationContainer* container =
+        console ? console->container(static_cast<int>(settings.model)) : nullptr;
+    if (!container) {
+        return;
+    }
+    PutSettingsIntoRecord(settings, container->State().record);
+    if (CStationPage* shown = container->Page(container->State().shownPage)) {
+        shown->UpdateFromStation();
+    }
 }
 
 void CSettingsMenu::OnSave() {
@@ -116,9 +133,9 @@ void CSettingsMenu::OnCompare() {
     if (dialog_->IsRunning()) {
         return;
     }
-    if (const std::optional<StationSettings> file = OpenSettingsFile()) {
+    if (const auto file = OpenSettingsFile()) {
         dialog_->StartCompare(static_cast<StationModel>(SelectedModelIndex()),
-                              core_.stationAddress(), *file);
+                              core_.stationAddress(), file->first);
     }
 }
 
@@ -126,13 +143,14 @@ void CSettingsMenu::OnApply() {
     if (dialog_->IsRunning()) {
         return;
     }
-    const std::optional<StationSettings> file = OpenSettingsFile();
-    if (!file) {
+    const auto opened = OpenSettingsFile();
+    if (!opened) {
         return;
     }
+    const StationSettings& file = opened->first;
     const auto model = static_cast<StationModel>(SelectedModelIndex());
     // Refused files never get as far as the question.
-    const SettingsWritePlan plan = BuildWritePlan(*file, model);
+    const SettingsWritePlan plan = BuildWritePlan(file, model);
     if (!plan.Ok()) {
         prompts_.Message(plan.refusal, kAppCaption);
         return;
@@ -149,5 +167,5 @@ void CSettingsMenu::OnApply() {
     if (prompts_.Question(question, QStringLiteral("warning")) != IPrompts::Answer::Ok) {
         return;
     }
-    dialog_->StartApply(model, *file, first, last);
+    dialog_->StartApply(model, file, first, last, opened->second);
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "station_settings.h"
 
@@ -41,7 +42,10 @@ class CSettingsMenu : public QObject {
     CSettingsDlg* dialog() const { return dialog_; }
 
   private:
-    std::optional<StationSettings> OpenSettingsFile();
+    // The file picked and read, and its path.
+    std::optional<std::pair<StationSettings, QString>> OpenSettingsFile();
+    // Brings the selected container's record up to date after an apply.
+    void TakeReadBack(const StationSettings& settings);
     int SelectedModelIndex() const;
 
     QWidget* console_;

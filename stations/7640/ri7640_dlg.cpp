@@ -32,9 +32,9 @@ bool CRi7640_Dlg::RepollWhenBusy(StationPage pressed) const {
 
 int CRi7640_Dlg::OnCommandReply(const uint8_t* bytes, int length) {
     const int result = CStationContainer::OnCommandReply(bytes, length);
+    // A refused write leaves the grid as the user typed it, to be corrected and sent again.
     if (RefusesProfileWrite(LastReply())) {
         State().profileWrite.reset();
-        ShowStationsProfile();
     }
     if (observer_ != nullptr) {
         observer_->AfterReply();

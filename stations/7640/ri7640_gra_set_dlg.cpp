@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kReplyTimeoutSeconds = 1;
+constexpr int kNoticeSeconds = 2;
 constexpr int kFirstPointId = 1076;  // temperature, air and time of point k: 1076 + 3k ...
 const QString kWarning = QStringLiteral("warning");
 
@@ -193,8 +194,18 @@ void CRi7640_GraSetDlg::OnRead() {
     }
 }
 
+bool CRi7640_GraSetDlg::NoneSelected() {
+    if (Selected()) {
+        return false;
+    }
+    Console().ShowMessage(QStringLiteral("no profile selected"), kNoticeSeconds);
+    return true;
+}
+
 void CRi7640_GraSetDlg::OnWrite() {
-    if (!Confirmed(Console(), QStringLiteral("write profile?"))) {
+    // With no entry chosen (the station reported a number the list does not hold) there is no
+    // profile to write to: say so before asking.
+    if (NoneSelected() || !Confirmed(Console(), QStringLiteral("write profile?"))) {
         return;
     }
     const std::optional<int> n = Selected();
@@ -205,7 +216,7 @@ void CRi7640_GraSetDlg::OnWrite() {
 }
 
 void CRi7640_GraSetDlg::OnDelete() {
-    if (!Confirmed(Console(), QStringLiteral("delete profile?"))) {
+    if (NoneSelected() || !Confirmed(Console(), QStringLiteral("delete profile?"))) {
         return;
     }
     const std::optional<int> n = Selected();

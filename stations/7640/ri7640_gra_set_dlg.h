@@ -47,6 +47,8 @@ class CRi7640_GraSetDlg : public CStationPage {
     // The submit result, or 1 when the outcome sends nothing.
     int FocusRefused(const CommandOutcome& refusal) const;
     void Send(const ProfileWriteRequest& request);
+    // Says "no profile selected" when no list entry is; true then.
+    bool NoneSelected();
 
     QLabel* numberLabel_ = nullptr;
     QComboBox* number_ = nullptr;

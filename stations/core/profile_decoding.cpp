@@ -154,5 +154,9 @@ void AcceptProfileWrite(StationState& state) {
     r.profileAir = w.air;
     r.profilePointCount = w.pointCount;
     r.profileTotalTime = w.totalTime;
+    // The grid now holds the profile written, whatever was read last.
+    if (w.number > 0) {
+        r.profileNumber = w.number;
+    }
     state.profileWrite.reset();
 }

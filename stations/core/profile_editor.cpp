@@ -45,6 +45,7 @@ ProfileWriteRequest ProfileWriteFromGrid(int unit, int number, const QString& co
         request.written.temp[k] = check.points[k].temperature;
         request.written.air[k] = check.points[k].air;
     }
+    request.written.number = number;
     request.written.pointCount = check.count;
     request.written.totalTime = check.totalTime;
     request.outcome = CommandOutcome::Send(ProfileWriteCommand(number, check));
@@ -52,7 +53,9 @@ ProfileWriteRequest ProfileWriteFromGrid(int unit, int number, const QString& co
 }
 
 ProfileWriteRequest ProfileDeleteRequest(int number) {
-    return {CommandOutcome::Send(ProfileDeleteCommand(number)), ProfileWrite{}};
+    ProfileWrite empty;
+    empty.number = number;
+    return {CommandOutcome::Send(ProfileDeleteCommand(number)), empty};
 }
 
 bool RefusesProfileWrite(std::span<const uint8_t> reply) {

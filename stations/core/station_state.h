@@ -9,6 +9,7 @@
 
 // 7640: a profile as a write or delete sent it, held until the station answers.
 struct ProfileWrite {
+    int number = 0;  // the profile written; 0 none
     int pointCount = 0;
     int totalTime = 0;
     std::array<int, 9> time{};

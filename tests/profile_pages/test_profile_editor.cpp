@@ -155,8 +155,10 @@ TEST_F(ProfileEditor, AProfileBeyondTheListLeavesNoEntryToWriteOrDelete) {
     Click("button_Delete");
     Click("button_Read");
 
-    EXPECT_EQ(Asked(),
-              (QStringList{"question:write profile?:warning", "question:delete profile?:warning"}));
+    // Write and Delete say why they do nothing, without asking first.
+    EXPECT_TRUE(Asked().isEmpty()) << Asked().join(u' ').toStdString();
+    EXPECT_EQ(console_.notices, (std::vector<ProfileConsole::Notice>{{"no profile selected", 2},
+                                                                     {"no profile selected", 2}}));
     EXPECT_TRUE(console_.sent.isEmpty()) << console_.sent.join(u' ').toStdString();
     EXPECT_EQ(Record().profileTemp[0], 250);
 }
@@ -454,6 +456,35 @@ TEST_F(ProfileEditor, RowsAfterTotalPointAreNeitherCheckedNorSentAndBecomeZeros)
     }
 }
 
+// A read of profile 7 that gets no answer leaves the record with profile 6. A write to 7 that
+// the station accepts makes 7 the record's profile: the list stays on 7, and the next Delete
+// goes to 7, not to the 6 read before.
+TEST_F(ProfileEditor, AnAcceptedWriteAfterAFailedReadKeepsTheNumberWritten) {
+    Feed(ProfileReply(6, {{60, 150, 50}}));
+    auto* list = Find<QComboBox>(kList);
+    ASSERT_EQ(list->currentIndex(), 5);
+    console_.Clear();
+    list->setCurrentIndex(6);
+    emit list->activated(6);
+    ASSERT_EQ(console_.sent, QStringList{"CD207"});
+    container_->OnReplyError();
+    EXPECT_EQ(list->currentIndex(), 6);
+
+    FillGrid("1", {{30, 300, 80}});
+    console_.Clear();
+    Click("button_Write");
+    ASSERT_EQ(console_.sent.size(), 1);
+    EXPECT_TRUE(console_.sent[0].startsWith("CE1071")) << console_.sent[0].toStdString();
+    Feed(Positive("E1"));
+    EXPECT_EQ(Record().profileNumber, 7);
+    EXPECT_EQ(list->currentIndex(), 6);
+    EXPECT_EQ(TextOf(Edit(1, "Tempe")), "300");
+
+    console_.Clear();
+    Click("button_Delete");
+    EXPECT_EQ(console_.sent, QStringList{"CE1070" + QString(72, u'0')});
+}
+
 // A write or delete the station does not store, and what the page shows afterwards.
 enum class Ending { Refused, TimedOut, ReplyError, PortClosed };
 
@@ -529,8 +560,9 @@ const std::vector<ProfileConsole::Notice> kOutOfRange{{"command's data not in ra
 INSTANTIATE_TEST_SUITE_P(
     Endings, ProfileEditorUnstored,
     ::testing::Values(
-        Unstored{"WriteRefused", false, Ending::Refused, kOutOfRange, true, false},
-        Unstored{"DeleteRefused", true, Ending::Refused, kOutOfRange, true, false},
+        // Refused: the grid keeps what was typed, to be corrected and sent again.
+        Unstored{"WriteRefused", false, Ending::Refused, kOutOfRange, false, false},
+        Unstored{"DeleteRefused", true, Ending::Refused, kOutOfRange, false, false},
         Unstored{"WriteTimedOut", false, Ending::TimedOut, {}, true, false},
         Unstored{"DeleteTimedOut", true, Ending::TimedOut, {}, true, false},
         // A failed reply may be an earlier request's; the write's own answer may follow.

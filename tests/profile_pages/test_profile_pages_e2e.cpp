@@ -193,13 +193,15 @@ TEST_F(ProfilesOverTheLink, WriteReadBackRunAndStop) {
     EXPECT_TRUE(rig_.prompts().Messages().isEmpty());
 }
 
-// The station refuses a write, or does not answer it: the page shows the profile the station
-// still holds, and the station's refusal or the time-out is on the message line.
+// The station refuses a write, or does not answer it: the record keeps the profile the station
+// still holds, and the station's refusal or the time-out is on the message line. A refused
+// write leaves the grid as typed, to be corrected; after a time-out it shows the station's.
 struct UnstoredWrite {
     const char* name;
     SimFaultKind fault;
     const char* reply;  // as the station's log has it
     const char* message;
+    bool gridKeepsTyped;
 };
 
 void PrintTo(const UnstoredWrite& c, std::ostream* os) {
@@ -253,6 +255,13 @@ TEST_P(UnstoredWriteOverTheLink, ThePageShowsTheStationsProfile) {
     const StationRecord& r = container_->State().record;
     EXPECT_EQ(r.profilePointCount, 1);
     EXPECT_EQ(r.profileTemp[0], 180);
+    if (c.gridKeepsTyped) {
+        EXPECT_EQ(Text("edit_TotalPoint"), "2");
+        EXPECT_EQ(Text("edit_Point1_Tempe"), "300");
+        EXPECT_EQ(Text("edit_Point1_Air"), "60");
+        EXPECT_EQ(Text("edit_Point2_Tempe"), "350");
+        return;
+    }
     EXPECT_EQ(Text("edit_TotalPoint"), "1");
     EXPECT_EQ(Text("value_TotalTime"), "045 S");
     EXPECT_EQ(Text("edit_Point1_Tempe"), "180");
@@ -260,12 +269,12 @@ TEST_P(UnstoredWriteOverTheLink, ThePageShowsTheStationsProfile) {
     EXPECT_EQ(Text("edit_Point2_Tempe"), "000");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, UnstoredWriteOverTheLink,
-                         ::testing::Values(UnstoredWrite{"Refused", SimFaultKind::Refuse, "N",
-                                                         "command's data not in range"},
-                                           UnstoredWrite{
-                                               "TimedOut", SimFaultKind::NoReply, "none",
-                                               "read fail: timeout. check connect or address"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UnstoredWriteOverTheLink,
+    ::testing::Values(UnstoredWrite{"Refused", SimFaultKind::Refuse, "N",
+                                    "command's data not in range", true},
+                      UnstoredWrite{"TimedOut", SimFaultKind::NoReply, "none",
+                                    "read fail: timeout. check connect or address", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

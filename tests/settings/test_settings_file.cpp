@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "qt_printers.h"
 #include "settings_file.h"
 #include "settings_plan.h"
 
@@ -310,6 +311,62 @@ TEST(SettingsPlan, The7640PlanFollowsThePagesSequencesAndSavesToFlashLast) {
     EXPECT_EQ(plan.commands[13], "CE1010" + QString(72, '0'));
     EXPECT_TRUE(plan.commands[14].startsWith("CE1022")) << plan.commands[14].toStdString();
     EXPECT_EQ(plan.commands.mid(38), (QStringList{"C33", "C33", "C440", "C831", "CF2", "CF1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A saved file edited by hand so that one key comes twice: QJsonDocument alone would keep the
+// last one. Each is refused, naming the key, where it is and its line.
+TEST(SettingsFile, RepeatedKeysAtAnyLevelAreRefusedByNameAndPlace) {
+    const QByteArray saved = SettingsToJson(Sample(StationModel::Ri7640));
+    const auto lineOf = [](const QByteArray& text, const QByteArray& what, int nth) {
+        qsizetype at = -1;
+        for (int i = 0; i < nth; ++i) {
+            at = text.indexOf(what, at + 1);
+        }
+        return static_cast<int>(text.left(at).count('\n')) + 1;
+    };
+    struct Case {
+        const char* what;
+        QByteArray from;
+        QByteArray to;
+        QString key;
+        QString place;
+        QByteArray second;  // the repeated key as written, to find its line
+        int nth;
+    };
+    const Case cases[] = {
+        {"top", "\"format\":", "\"model\": \"3480\",\n    \"format\":", "model", "the top level",
+         "\"model\"", 2},
+        {"top, escaped", "\"format\":", "\"\\u006dodel\": \"3480\",\n    \"format\":", "model",
+         "the top level", "\"model\"", 1},  // the escaped one comes first
+        {"value", "\"name\": \"TempeOffset\",", "\"name\": \"TempeOffset\", \"value\": -33,",
+         "value", "values[0]", "\"value\": 1\n", 1},
+        {"name", "\"name\": \"TimingWork\",", "\"name\": \"TimingWork\", \"name\": \"Lower\",",
+         "name", "values[1]", "\"name\": \"Lower\"", 1},
+        {"profile", "\"number\": 2,", "\"number\": 2, \"points\": [],", "points", "profiles[1]",
+         "\"points\": [\n", 2},
+        {"point", "\"air\": 40,", "\"air\": 40, \"air\": 99,", "air", "profiles[1].points[0]",
+         "\"air\": 99", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = saved;
+        const qsizetype at = bytes.indexOf(c.from);
+        ASSERT_GE(at, 0);
+        bytes.replace(at, c.from.size(), c.to);
+        QString error;
+        EXPECT_FALSE(SettingsFromJson(bytes, &error).has_value());
+        const int line = lineOf(bytes, c.second, c.nth);
+        EXPECT_EQ(
+            error,
+            QStringLiteral("key \"%1\" given twice in %2 (line %3)").arg(c.key, c.place).arg(line));
+    }
+    // The same key in different objects is no repetition.
+    QString error;
+    EXPECT_TRUE(SettingsFromJson(saved, &error).has_value()) << error.toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <memory>
+
+#include "qt_printers.h"
 #include "settings_file.h"
 #include "settings_plan.h"
 #include "settings_rig.h"
@@ -165,7 +168,7 @@ TEST(SettingsRun, ABusWithASilentStationGetsTwoMatchingAndOneSkipped) {
     rig.bus.WithStation(2, [](SimStation& st) { st.SetFault({SimFaultKind::NoReply}); });
 
     std::vector<SettingsProgress> progress;
-    rig.run.SetCallbacks({[&](const SettingsProgress& p) { progress.push_back(p); }, {}, {}});
+    rig.run.SetCallbacks({[&](const SettingsProgress& p) { progress.push_back(p); }, {}, {}, {}});
     const auto reports = Apply(rig, file, StationModel::Di3420, 1, 3);
 
     ASSERT_EQ(reports.size(), 3u);
@@ -174,8 +177,8 @@ TEST(SettingsRun, ABusWithASilentStationGetsTwoMatchingAndOneSkipped) {
     EXPECT_EQ(reports[1].address, 2);
     EXPECT_EQ(reports[2].outcome, StationOutcome::Written) << reports[2].detail.toStdString();
     EXPECT_EQ(ApplySummaryText(reports), "2 written, 0 with differences, 0 failed, 1 skipped");
-    // Only the first read reached the silent station; nothing was written to it.
-    EXPECT_EQ(rig.transport.SentTo(2), std::vector<std::string>{"C1A"});
+    // Only the first read, and its one retry, reached the silent station; nothing was written.
+    EXPECT_EQ(rig.transport.SentTo(2), (std::vector<std::string>{"C1A", "C1A"}));
     rig.bus.WithStation(2, [](SimStation& st) { st.ClearFault(); });
     EXPECT_EQ(rig.Station(2).channels[0].offset, 0);
     EXPECT_EQ(rig.Station(3).channels[0].offset, 9);
@@ -193,6 +196,7 @@ TEST(SettingsRun, AStopEndsTheRunBeforeTheNextStation) {
                                   rig.run.RequestStop();
                               }
                           },
+                          {},
                           {},
                           {}});
     const auto reports = Apply(rig, file, StationModel::Ro3310, 0, 2);
@@ -326,8 +330,9 @@ TEST(SettingsRun, AnEchoOtherThanTheValuesSentIsADifference) {
     EXPECT_EQ(ApplySummaryText(reports), "0 written, 1 with differences, 0 failed, 0 skipped");
 }
 
-// Apply on a 7640 follows the pages: the hot air off twice and profile mode off before the
-// parameters, on before the profiles, off again before the lock and the saves to flash.
+// Apply on a 7640 reads the station first, then follows the pages: the hot air off twice and
+// profile mode off before the parameters, on before the profiles, off again before the lock and
+// the saves to flash.
 TEST(SettingsRun, A7640ApplySendsThePagesSequencesFirst) {
     SettingsRig rig(7640, {0});
     const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Ri7640, 0).settings);
@@ -341,18 +346,21 @@ TEST(SettingsRun, A7640ApplySendsThePagesSequencesFirst) {
     for (size_t i = before; i < all.size(); ++i) {
         sent << QString::fromStdString(all[i]);
     }
-    const QStringList head{"C1A", "C33", "C33", "C440", "C410", "C431", "C420"};
-    ASSERT_GE(sent.size(), 49);
-    EXPECT_EQ(sent.mid(0, 7), head);
-    EXPECT_TRUE(sent[7].startsWith("CC3")) << sent[7].toStdString();
-    EXPECT_TRUE(sent[10].startsWith("CB3")) << sent[10].toStdString();
-    EXPECT_EQ(sent.mid(11, 3), (QStringList{"C33", "C33", "C441"}));
+    const QStringList reads = SettingsReadPlan(StationModel::Ri7640);
+    const int r = static_cast<int>(reads.size());
+    ASSERT_GE(sent.size(), 2 * r + 44);
+    EXPECT_EQ(sent.mid(0, r), reads);
+    const QStringList head{"C33", "C33", "C440", "C410", "C431", "C420"};
+    EXPECT_EQ(sent.mid(r, 6), head);
+    EXPECT_TRUE(sent[r + 6].startsWith("CC3")) << sent[r + 6].toStdString();
+    EXPECT_TRUE(sent[r + 9].startsWith("CB3")) << sent[r + 9].toStdString();
+    EXPECT_EQ(sent.mid(r + 10, 3), (QStringList{"C33", "C33", "C441"}));
     for (int n = 1; n <= 25; ++n) {
-        EXPECT_TRUE(sent[13 + n].startsWith(QString::asprintf("CE1%02d", n)))
-            << sent[13 + n].toStdString();
+        EXPECT_TRUE(sent[r + 12 + n].startsWith(QString::asprintf("CE1%02d", n)))
+            << sent[r + 12 + n].toStdString();
     }
-    EXPECT_EQ(sent.mid(39, 6), (QStringList{"C33", "C33", "C440", "C830", "CF2", "CF1"}));
-    EXPECT_EQ(sent[45], "C1A");  // the read-back
+    EXPECT_EQ(sent.mid(r + 38, 6), (QStringList{"C33", "C33", "C440", "C830", "CF2", "CF1"}));
+    EXPECT_EQ(sent.mid(r + 44), reads);  // the read-back
     EXPECT_EQ(reports[0].commandCount, 44);
 }
 
@@ -361,11 +369,13 @@ TEST(SettingsRun, AnInterruptStopsAfterTheCommandUnderWay) {
     SettingsRig rig(3310, {0, 1, 2});
     const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Ro3310, 0).settings);
     const QStringList writes = WritesOf(file);
+    const int reads = static_cast<int>(SettingsReadPlan(StationModel::Ro3310).size());
     rig.run.SetCallbacks({[&](const SettingsProgress& p) {
-                              if (p.stationIndex == 1 && p.step == 3) {
+                              if (p.stationIndex == 1 && p.step == reads + 2) {
                                   rig.run.Interrupt();
                               }
                           },
+                          {},
                           {},
                           {}});
     const auto reports = Apply(rig, file, StationModel::Ro3310, 0, 2);
@@ -375,11 +385,276 @@ TEST(SettingsRun, AnInterruptStopsAfterTheCommandUnderWay) {
     EXPECT_EQ(ResultText(reports[1]),
               QStringLiteral("interrupted after 3 of %1 commands").arg(writes.size()));
     EXPECT_EQ(reports[1].accepted, writes.mid(0, 3));
-    EXPECT_EQ(rig.transport.SentTo(1).size(), 4u);  // the first read and three writes
+    // The reads and three writes.
+    EXPECT_EQ(rig.transport.SentTo(1).size(), static_cast<size_t>(reads + 3));
     EXPECT_EQ(reports[2].outcome, StationOutcome::Stopped);
     EXPECT_TRUE(rig.transport.SentTo(2).empty());
     EXPECT_EQ(ApplySummaryText(reports),
               "1 written, 0 with differences, 0 failed, 0 skipped, 1 interrupted, 1 not reached");
+}
+
+}  // namespace
+
+namespace {
+
+// How a 7640 apply is broken at one of its write commands.
+enum class ApplyFault { Refused, NoReply, Interrupted };
+
+const char* FaultName(ApplyFault fault) {
+    switch (fault) {
+        case ApplyFault::Refused:
+            return "refused";
+        case ApplyFault::NoReply:
+            return "no reply";
+        case ApplyFault::Interrupted:
+            return "interrupted";
+    }
+    return "";
+}
+
+// A 7640 that starts in profile mode (a user's own run) gets the apply broken at write `at`.
+// Whatever the step, it must end out of profile mode, with only "C33", "C440" sent after the
+// fault when the plan's own closing had not been taken, and the report must say so.
+TEST(SettingsRun, A7640ApplyBrokenAtAnyWriteEndsOutOfProfileMode) {
+    SettingsRig source(7640, {0});
+    const StationSettings file = ThroughFile(ReadOne(source, StationModel::Ri7640, 0).settings);
+    const QStringList writes = WritesOf(file);
+    ASSERT_EQ(writes.size(), 44);
+    const int closing = static_cast<int>(writes.lastIndexOf("C440"));
+    ASSERT_EQ(closing, 40);
+    const int reads = static_cast<int>(SettingsReadPlan(StationModel::Ri7640).size());
+
+    for (const ApplyFault fault :
+         {ApplyFault::Refused, ApplyFault::NoReply, ApplyFault::Interrupted}) {
+        for (int at = 0; at < writes.size(); ++at) {
+            SCOPED_TRACE(std::string(FaultName(fault)) + " at write " + std::to_string(at) + " " +
+                         writes[at].left(6).toStdString());
+            SettingsRig rig(7640, {0});
+            rig.Station(0).profileMode = true;
+            if (fault == ApplyFault::Interrupted) {
+                rig.run.SetCallbacks({[&](const SettingsProgress& p) {
+                                          if (p.step == reads + at) {
+                                              rig.run.Interrupt();
+                                          }
+                                      },
+                                      {},
+                                      {},
+                                      {}});
+            } else {
+                // Owned by the hook, which runs on the link worker's thread and is copied
+                // for each request.
+                const SimFault simFault = fault == ApplyFault::Refused
+                                              ? SimFault{SimFaultKind::Refuse, 1}
+                                              : SimFault{SimFaultKind::NoReply, 1};
+                auto sent = std::make_shared<int>(0);
+                rig.transport.SetHook([&rig, simFault, reads, at, sent](int, const std::string&) {
+                    if (++*sent == reads + at + 1) {
+                        rig.bus.WithStation(0, [&](SimStation& s) { s.SetFault(simFault); });
+                    }
+                });
+            }
+            const auto reports = Apply(rig, file, StationModel::Ri7640, 0, 0);
+            ASSERT_EQ(reports.size(), 1u);
+            const StationReport& r = reports[0];
+            EXPECT_FALSE(rig.Station(0).profileMode) << r.detail.toStdString();
+
+            std::vector<std::string> sent = rig.transport.SentTo(0);
+            sent.erase(sent.begin(), sent.begin() + reads);
+            if (fault == ApplyFault::Interrupted && at == writes.size() - 1) {
+                // Every write was taken; only the read-back was cut short.
+                EXPECT_EQ(r.outcome, StationOutcome::Interrupted);
+                EXPECT_TRUE(r.leftState.isEmpty()) << r.leftState.toStdString();
+                continue;
+            }
+            EXPECT_EQ(r.outcome, fault == ApplyFault::Interrupted ? StationOutcome::Interrupted
+                                                                  : StationOutcome::Failed);
+            // The writes up to the broken one, then the closing pair when it is needed.
+            const bool closingTaken =
+                fault == ApplyFault::Interrupted ? at >= closing : at > closing;
+            std::vector<std::string> expected;
+            for (int i = 0; i <= at; ++i) {
+                expected.push_back(writes[i].toStdString());
+            }
+            if (!closingTaken) {
+                expected.insert(expected.end(), {"C33", "C440"});
+            }
+            EXPECT_EQ(sent, expected);
+            EXPECT_TRUE(r.leftState.startsWith("station left out of profile mode, hot air off"))
+                << r.leftState.toStdString();
+            const int accepted = fault == ApplyFault::Interrupted ? at + 1 : at;
+            EXPECT_TRUE(r.leftState.contains(accepted > closing + 1 ? "TempeLock written"
+                                                                    : "TempeLock not written"))
+                << r.leftState.toStdString();
+            EXPECT_TRUE(r.leftState.endsWith("not saved to flash")) << r.leftState.toStdString();
+            EXPECT_TRUE(r.detail.endsWith(r.leftState)) << r.detail.toStdString();
+        }
+    }
+}
+
+// A 7640 that stops answering half-way cannot be brought out of profile mode: the report must
+// not claim it was.
+TEST(SettingsRun, A7640ThatFallsSilentInProfileModeIsReportedSo) {
+    SettingsRig rig(7640, {0});
+    const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Ri7640, 0).settings);
+    rig.transport.SetHook([&rig](int, const std::string& text) {
+        if (text.rfind("CE105", 0) == 0) {
+            rig.bus.WithStation(0, [](SimStation& s) { s.SetFault({SimFaultKind::NoReply}); });
+        }
+    });
+    const auto reports = Apply(rig, file, StationModel::Ri7640, 0, 0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].outcome, StationOutcome::Failed);
+    const std::vector<std::string> sent = rig.transport.SentTo(0);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 2, sent.end()),
+              (std::vector<std::string>{"C33", "C440"}));
+    EXPECT_TRUE(rig.Station(0).profileMode);
+    EXPECT_TRUE(reports[0].leftState.startsWith(
+        "station possibly left in profile mode, hot air off not confirmed (C33: read fail"))
+        << reports[0].leftState.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A read that fails on the link once is sent once more; a second failure, or a failed write,
+// is final. Writes are never sent twice.
+TEST(SettingsRun, AFailedReadIsSentOnceMoreAndAWriteNever) {
+    struct Case {
+        const char* what;
+        SimFaultKind kind;
+        int count;       // replies the fault spoils
+        const char* at;  // the command it starts at
+        bool write;      // that command is a write
+        StationOutcome outcome;
+    };
+    const Case cases[] = {
+        {"busy read", SimFaultKind::Busy, 1, "C1D", false, StationOutcome::Written},
+        {"NAK read", SimFaultKind::Nak, 1, "C1D", false, StationOutcome::Written},
+        {"CRC read", SimFaultKind::CorruptCrc, 1, "C1J", false, StationOutcome::Written},
+        {"silent read", SimFaultKind::NoReply, 1, "CS2", false, StationOutcome::Written},
+        {"read failing twice", SimFaultKind::NoReply, 2, "CS2", false, StationOutcome::Failed},
+        {"silent write", SimFaultKind::NoReply, 1, "C71", true, StationOutcome::Failed},
+        {"busy write", SimFaultKind::Busy, 1, "C71", true, StationOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsRig rig(3420, {1});
+        const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Di3420, 1).settings);
+        const size_t before = rig.transport.SentTo(1).size();
+        bool armed = true;
+        rig.transport.SetHook([&](int, const std::string& text) {
+            if (armed && text.rfind(c.at, 0) == 0) {
+                armed = false;
+                rig.bus.WithStation(1, [&](SimStation& s) {
+                    SimFault fault{c.kind};
+                    fault.count = c.count;
+                    s.SetFault(fault);
+                });
+            }
+        });
+        const auto reports = Apply(rig, file, StationModel::Di3420, 1, 1);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].outcome, c.outcome) << reports[0].detail.toStdString();
+        std::vector<std::string> sent = rig.transport.SentTo(1);
+        sent.erase(sent.begin(), sent.begin() + static_cast<long>(before));
+        const auto times = std::count_if(
+            sent.begin(), sent.end(), [&](const std::string& t) { return t.rfind(c.at, 0) == 0; });
+        // A read appears in the reads before the writes and again in the read-back.
+        if (c.write) {
+            EXPECT_EQ(times, 1);
+        } else if (c.outcome == StationOutcome::Written) {
+            EXPECT_EQ(times, 3);  // sent twice where it failed, once more in the read-back
+        } else {
+            EXPECT_EQ(times, 2);
+            EXPECT_TRUE(reports[0].detail.contains("nothing written"))
+                << reports[0].detail.toStdString();
+        }
+    }
+}
+
+// A profile whose times add up to 0 s is still a profile: it is saved as the station holds it,
+// not as an empty one whose apply would delete it.
+TEST(SettingsRun, AProfileOfNoSecondsIsSavedWithItsPoints) {
+    SettingsRig rig(7640, {0});
+    SimProfile& p = rig.Station(0).profiles[3];
+    p.count = 2;
+    p.points[0] = {0, 150, 40};
+    p.points[1] = {0, 220, 60};
+    const StationReport saved = ReadOne(rig, StationModel::Ri7640, 0);
+    ASSERT_EQ(saved.outcome, StationOutcome::Read) << saved.detail.toStdString();
+    const StationSettings file = ThroughFile(saved.settings);
+    ASSERT_EQ(file.profiles.size(), 25u);
+    EXPECT_EQ(ProfileText(file.profiles[3]), "2 points: 0 s 150 40 %, 0 s 220 60 %");
+    EXPECT_TRUE(file.profiles[4].points.empty());
+}
+
+// A dry run reads every station and lists the writes; nothing but reads reaches a station.
+TEST(SettingsRun, ADryRunSendsOnlyReadsAndListsTheWrites) {
+    SettingsRig rig(3480, {0, 1});
+    rig.Station(0).channels[0].offset = 6;
+    const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Da3480, 0).settings);
+    const size_t before0 = rig.transport.SentTo(0).size();
+    QString error;
+    ASSERT_TRUE(rig.run.StartApply(file, StationModel::Da3480, 0, 1, &error,
+                                   SettingsRun::ApplyMode::DryRun));
+    ASSERT_TRUE(rig.Finish());
+    const auto& reports = rig.run.Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    const QStringList reads = SettingsReadPlan(StationModel::Da3480);
+    for (const StationReport& r : reports) {
+        EXPECT_EQ(r.outcome, StationOutcome::DryRun);
+        EXPECT_EQ(r.planned, WritesOf(file));
+        EXPECT_EQ(ResultText(r), QStringLiteral("dry run, nothing written, would send %1 commands")
+                                     .arg(r.planned.size()));
+    }
+    EXPECT_EQ(Differing(reports[1]), QStringList{"Channel1 TempeOffset"});
+    std::vector<std::string> sent0 = rig.transport.SentTo(0);
+    sent0.erase(sent0.begin(), sent0.begin() + static_cast<long>(before0));
+    QStringList sent;
+    for (const std::string& t : sent0) {
+        sent << QString::fromStdString(t);
+    }
+    EXPECT_EQ(sent, reads);
+    EXPECT_EQ(rig.Station(1).channels[0].offset, 0);
+    EXPECT_EQ(ApplySummaryText(reports),
+              "0 written, 0 with differences, 0 failed, 0 skipped, 2 dry run");
+}
+
+// The backup gets the station as read before the writes; a backup that cannot be kept leaves
+// the station untouched.
+TEST(SettingsRun, TheBackupHoldsTheStationBeforeAndWithoutItNothingIsWritten) {
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "not kept");
+        SettingsRig rig(3310, {0});
+        const StationSettings file = ThroughFile(ReadOne(rig, StationModel::Ro3310, 0).settings);
+        rig.Station(0).channels[0].offset = 11;
+        std::optional<StationSettings> backup;
+        rig.run.SetCallbacks({{}, {}, {}, [&](const StationSettings& current, QString* text) {
+                                  backup = current;
+                                  *text = kept ? QStringLiteral("/backups/b.json")
+                                               : QStringLiteral("disk full");
+                                  return kept;
+                              }});
+        const size_t before = rig.transport.SentTo(0).size();
+        const auto reports = Apply(rig, file, StationModel::Ro3310, 0, 0);
+        ASSERT_EQ(reports.size(), 1u);
+        ASSERT_TRUE(backup.has_value());
+        EXPECT_EQ(backup->ValueOf("TempeOffset"), 11);
+        EXPECT_EQ(backup->address, 0);
+        if (kept) {
+            EXPECT_EQ(reports[0].outcome, StationOutcome::Written);
+            EXPECT_EQ(reports[0].backupPath, "/backups/b.json");
+            EXPECT_EQ(rig.Station(0).channels[0].offset, 0);
+        } else {
+            EXPECT_EQ(reports[0].outcome, StationOutcome::Failed);
+            EXPECT_EQ(reports[0].detail, "no backup kept: disk full; nothing written");
+            EXPECT_EQ(rig.transport.SentTo(0).size() - before,
+                      static_cast<size_t>(SettingsReadPlan(StationModel::Ro3310).size()));
+            EXPECT_EQ(rig.Station(0).channels[0].offset, 11);
+        }
+    }
 }
 
 }  // namespace

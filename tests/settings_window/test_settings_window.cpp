@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -12,10 +13,12 @@
 
 #include "console_core.h"
 #include "console_rig.h"
+#include "qt_printers.h"
 #include "read_only_folder.h"
 #include "settings_dlg.h"
 #include "settings_menu.h"
 #include "sim_bus.h"
+#include "station_container.h"
 
 namespace {
 
@@ -196,8 +199,8 @@ TEST(SettingsWindow, RefusedFilesAreNeitherAskedAboutNorSent) {
                             [](const std::string& c) { return c == "C10"; }));
 }
 
-// A station of another model in the range takes the first commands and refuses the limits: the
-// window lists how far the writes came and the summary counts it as failed, not skipped.
+// A station of another model in the range is found out by its version text before any write:
+// the window shows the texts, and the summary counts it as failed, not skipped.
 TEST(SettingsWindow, AStationThatFailsHalfWayIsCountedAsFailed) {
     ConsoleRig rig(3420, {1, 2, 3});
     ConsoleControls& c = rig.console().controls();
@@ -221,11 +224,10 @@ TEST(SettingsWindow, AStationThatFailsHalfWayIsCountedAsFailed) {
     const QTableWidget& table = *menu->dialog()->table();
     ASSERT_EQ(table.rowCount(), 3);
     EXPECT_EQ(table.item(0, 1)->text(), "written and verified");
-    EXPECT_EQ(table.item(1, 1)->text(), "failed after 3 of 9 commands");
-    EXPECT_TRUE(table.item(1, 2)->text().startsWith("CC1480150 refused: "))
-        << table.item(1, 2)->text().toStdString();
-    EXPECT_TRUE(table.item(1, 2)->text().endsWith("; accepted: C410, C431, C420"))
-        << table.item(1, 2)->text().toStdString();
+    EXPECT_EQ(table.item(1, 1)->text(), "failed after 0 of 9 commands");
+    EXPECT_EQ(table.item(1, 2)->text(),
+              "the version text \"V1.20-3310\" is not a 3420's (serial number "
+              "\"ZR331000000002\"); nothing written");
     EXPECT_EQ(table.item(2, 1)->text(), "written and verified");
     EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(),
               "2 written, 0 with differences, 1 failed, 0 skipped");
@@ -279,6 +281,168 @@ TEST(SettingsWindow, AFailedSaveSaysWhyAndLeavesTheOldFile) {
         EXPECT_EQ(now.readAll(), old) << c.target.toStdString();
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"line.json"});
     }
+}
+
+}  // namespace
+
+namespace {
+
+// After an apply the container's record holds what the station read back, not the values the
+// pages had before: a shortcut button shows and sends the applied temperature. The station's
+// settings from before are kept beside the file, and the window names that backup.
+TEST(SettingsWindow, AnApplyBringsThePagesUpToDateAndNamesItsBackup) {
+    ConsoleRig rig(3480, {0});
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    CSettingsMenu* menu = Menu(rig);
+    EditStation(rig, [](SimStationState& s) { s.channels[0].shortcutTemp = {210, 320, 410}; });
+    const QString path = rig.folder() + "/line.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+
+    // The station changes meanwhile, and the pages hold yet other values.
+    EditStation(rig, [](SimStationState& s) { s.channels[0].shortcutTemp = {250, 350, 450}; });
+    CStationContainer* container = rig.console().container(0);
+    ASSERT_NE(container, nullptr);
+    container->State().record.shortcutTemp[0] = {260, 360, 460};
+    const auto captions = [&] {
+        QStringList texts;
+        for (const QPushButton* b : container->findChildren<QPushButton*>()) {
+            if (b->objectName().contains("ShortCut")) {
+                texts << b->text();
+            }
+        }
+        return texts.join(u' ');
+    };
+
+    rig.prompts().openFile = path;
+    menu->OnApply();
+    ASSERT_TRUE(RunEnds(rig));
+    const QTableWidget& table = *menu->dialog()->table();
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_EQ(table.item(0, 1)->text(), "written and verified");
+    const QString details = table.item(0, 2)->text();
+    ASSERT_TRUE(details.startsWith("backup: " + rig.folder() + "/line.backup-000-"))
+        << details.toStdString();
+    const QString backup = details.mid(QStringLiteral("backup: ").size());
+    QFile kept(backup);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray json = kept.readAll();
+    EXPECT_TRUE(
+        json.contains("\"name\": \"Channel1 TempeShortCut 1\",\n            \"value\": 250"))
+        << json.toStdString();
+
+    const std::array<int, 3> applied{210, 320, 410};
+    EXPECT_EQ(container->State().record.shortcutTemp[0], applied);
+    rig.Settle();
+    EXPECT_TRUE(captions().contains("210")) << captions().toStdString();
+    EXPECT_FALSE(captions().contains("260")) << captions().toStdString();
+}
+
+// A long profile text does not push the "Station" column out of sight: "File" and "Station"
+// share the width, and the cut text is whole in its tooltip.
+TEST(SettingsWindow, TheStationColumnStaysInSightWithLongProfiles) {
+    ConsoleRig rig(7640, {0});
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    EditStation(rig, [](SimStationState& s) {
+        s.profiles[0].count = 9;
+        for (int k = 0; k < 9; ++k) {
+            s.profiles[0].points[k] = {100, 200 + 10 * k, 50 + k};
+        }
+    });
+    CSettingsMenu* menu = Menu(rig);
+    const QString path = rig.folder() + "/hot.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+    EditStation(rig, [](SimStationState& s) { s.profiles[0].points[8].air = 99; });
+    rig.prompts().openFile = path;
+    menu->OnCompare();
+    ASSERT_TRUE(RunEnds(rig));
+
+    QTableWidget& table = *menu->dialog()->table();
+    menu->dialog()->resize(640, 480);
+    ConsoleRig::Pump(100ms);
+    int row = -1;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        if (table.item(r, 1)->text() == "Profile 01") {
+            row = r;
+        }
+    }
+    ASSERT_GE(row, 0);
+    const QString fileText = table.item(row, 2)->text();
+    EXPECT_TRUE(fileText.startsWith("9 points:")) << fileText.toStdString();
+    EXPECT_EQ(table.item(row, 2)->toolTip(), fileText);
+    EXPECT_EQ(table.item(row, 3)->toolTip(), table.item(row, 3)->text());
+    EXPECT_EQ(table.horizontalHeaderItem(3)->text(), "Station");
+    const int right = table.columnViewportPosition(3) + table.columnWidth(3);
+    EXPECT_LE(right, table.viewport()->width() + 1);
+    EXPECT_GT(table.columnWidth(3), 100);
+    EXPECT_LT(table.columnWidth(2), table.fontMetrics().horizontalAdvance(fileText));
+}
+
+}  // namespace
+
+namespace {
+
+// "Apply..." on a 7640 that refuses a profile half-way, over the console's own link: the
+// station gets the closing "C33", "C440" and nothing else, ends out of profile mode, and the
+// window's line says what it was left in.
+TEST(SettingsWindow, A7640RefusingAProfileEndsOutOfProfileMode) {
+    ConsoleRig rig(7640, {0});
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    CSettingsMenu* menu = Menu(rig);
+    const QString path = rig.folder() + "/hot.json";
+    menu->SetSaveFileChooser([&] { return path; });
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+
+    // A slow station, so that the refusal lands among the profiles.
+    rig.bus().WithStation(0, [](SimStation& s) {
+        SimFault slow{SimFaultKind::Pieces};
+        slow.pieceSize = 8;
+        s.SetFault(slow);
+    });
+    rig.prompts().openFile = path;
+    menu->OnApply();
+    const auto sentProfile = [&] {
+        const auto commands = rig.Commands();
+        return std::any_of(commands.begin(), commands.end(),
+                           [](const std::string& c) { return c.rfind("CE110", 0) == 0; });
+    };
+    ASSERT_TRUE(ConsoleRig::WaitFor(sentProfile, 15s));
+    rig.bus().WithStation(0, [](SimStation& s) {
+        SimFault refuse{SimFaultKind::Refuse};
+        refuse.count = 1;
+        s.SetFault(refuse);
+    });
+    ASSERT_TRUE(RunEnds(rig));
+
+    const QTableWidget& table = *menu->dialog()->table();
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_TRUE(table.item(0, 1)->text().startsWith("failed after "))
+        << table.item(0, 1)->text().toStdString();
+    const QString details = table.item(0, 2)->text();
+    EXPECT_TRUE(details.startsWith("CE1")) << details.toStdString();
+    EXPECT_TRUE(
+        details.contains("; station left out of profile mode, hot air off, TempeLock not written, "
+                         "not saved to flash"))
+        << details.toStdString();
+    EXPECT_FALSE(Station(rig).profileMode);
+    const auto commands = rig.Commands();
+    const auto refused = std::find_if(commands.rbegin(), commands.rend(),
+                                      [](const std::string& c) { return c.rfind("CE1", 0) == 0; });
+    ASSERT_NE(refused, commands.rend());
+    // After the refused profile: the closing pair, then only the pages' polls once the link is
+    // handed back.
+    std::vector<std::string> after(refused.base(), commands.end());
+    after.erase(std::remove(after.begin(), after.end(), "C10"), after.end());
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 2),
+              (std::vector<std::string>{"C33", "C440"}));
 }
 
 }  // namespace
