@@ -119,28 +119,49 @@ EOF
 chmod +x "$root/init" "$root/zr/guest_cases.sh"
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) >"$work/initrd.gz"
 
-accel=(-accel tcg)
-if [[ -r /dev/kvm && -w /dev/kvm ]]; then
-  accel=(-accel kvm -accel tcg)  # QEMU falls back to the next when KVM does not start
-fi
 log=$work/console.log
-start=$(date +%s.%N)
+# Boots the guest with the accelerator arguments and waits for it to power off. With a boot
+# limit, gives up (status 3) when the guest's first line has not come by then.
+boot() {
+  local limit=$1
+  shift
+  : >"$log"
+  start=$(date +%s.%N)
+  up=""
+  local began=$SECONDS
+  timeout 480 "$qemu" "$@" -m 768 -smp 2 -nographic -no-reboot -nic none \
+    -kernel "$kernel" -initrd "$work/initrd.gz" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init" \
+    </dev/null >"$log" 2>&1 &
+  qemu_pid=$!
+  while kill -0 "$qemu_pid" 2>/dev/null; do
+    if [[ -z $up ]] && tr -d '\r' <"$log" | grep -q '^guest: up'; then
+      up=$(date +%s.%N)
+    fi
+    if [[ -z $up && $limit -gt 0 ]] && ((SECONDS - began > limit)); then
+      kill "$qemu_pid" 2>/dev/null
+      wait "$qemu_pid" 2>/dev/null
+      return 3
+    fi
+    sleep 0.2
+  done
+  wait "$qemu_pid"
+}
 set +e
-timeout 480 "$qemu" "${accel[@]}" -m 768 -smp 2 -nographic -no-reboot -nic none \
-  -kernel "$kernel" -initrd "$work/initrd.gz" \
-  -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init" \
-  </dev/null >"$log" 2>&1 &
-qemu_pid=$!
-# The boot time: until the guest's first line.
-up=""
-while kill -0 "$qemu_pid" 2>/dev/null; do
-  if [[ -z $up ]] && grep -q '^guest: up' "$log"; then
-    up=$(date +%s.%N)
+accel=tcg
+if [[ -r /dev/kvm && -w /dev/kvm ]]; then
+  accel=kvm
+  boot 30 -accel kvm -cpu host
+  qemu_status=$?
+  if ((qemu_status == 3)); then
+    say "KVM did not bring the guest up within 30 s; software emulation instead"
+    accel=tcg
   fi
-  sleep 0.2
-done
-wait "$qemu_pid"
-qemu_status=$?
+fi
+if [[ $accel == tcg ]]; then
+  boot 0 -accel tcg
+  qemu_status=$?
+fi
 set -e
 end=$(date +%s.%N)
 [[ -n $up ]] || up=$end
@@ -157,6 +178,6 @@ if ((passed == 0)); then
   failed=$((failed + 1))
 fi
 awk -v k="$kver" -v s="$start" -v u="$up" -v e="$end" \
-  'BEGIN { printf "test-usb-kernel: kernel %s, boot %.1f s, whole run %.1f s\n", k, u - s, e - s }'
+  -v a="$accel" 'BEGIN { printf "test-usb-kernel: kernel %s (%s), boot %.1f s, whole run %.1f s\n", k, a, u - s, e - s }'
 echo "usb-kernel: $passed passed, $failed failed"
 ((failed == 0))
