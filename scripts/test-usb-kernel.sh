@@ -135,7 +135,7 @@ boot() {
     </dev/null >"$log" 2>&1 &
   qemu_pid=$!
   while kill -0 "$qemu_pid" 2>/dev/null; do
-    if [[ -z $up ]] && tr -d '\r' <"$log" | grep -q '^guest: up'; then
+    if [[ -z $up ]] && tr -d '\r' <"$log" | grep -q 'guest: up'; then
       up=$(date +%s.%N)
     fi
     if [[ -z $up && $limit -gt 0 ]] && ((SECONDS - began > limit)); then
@@ -169,7 +169,7 @@ end=$(date +%s.%N)
 tr -d '\r' <"$log" | grep -E '^(case|guest|  )' || true
 passed=$(tr -d '\r' <"$log" | grep -c '^case .*: pass' || true)
 failed=$(tr -d '\r' <"$log" | grep -c '^case .*: FAIL' || true)
-if ! tr -d '\r' <"$log" | grep -q '^guest: done'; then
+if ! tr -d '\r' <"$log" | grep -q 'guest: done'; then
   say "the guest did not finish (qemu exit $qemu_status); its console:"
   tail -40 "$log"
   failed=$((failed + 1))
