@@ -6,6 +6,7 @@
 # network. Prints one summary line; exits 0 only when every case passed.
 #   BUILD_DIR   build folder with zr_sim, zr_cli and zr_usb_kernel_check (default build)
 #   KEEP_IMAGE  set: keep the work folder (initramfs, console log) and name it
+#   GUEST_CASES another case script to run in the guest (default tests/usb_kernel/guest_cases.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -70,7 +71,7 @@ for program in sim/zr_sim cli/zr_cli tests/usb_kernel/zr_usb_kernel_check; do
   copy_with_libs "$(realpath "$BUILD_DIR/$program")"
   ln -sf "$(realpath "$BUILD_DIR/$program")" "$root/zr/$(basename "$program")"
 done
-cp tests/usb_kernel/guest_cases.sh "$root/zr/guest_cases.sh"
+cp "${GUEST_CASES:-tests/usb_kernel/guest_cases.sh}" "$root/zr/guest_cases.sh"
 "$BUILD_DIR/tests/usb_kernel/zr_usb_kernel_check" descriptor >"$root/zr/station.desc"
 
 # The modules the cases need and, before each, what it depends on (from its .modinfo, so that no

@@ -175,11 +175,21 @@ start_sim --model 3480 --hidg /dev/hidg0 --fault pieces,size=8,pause=40
 unplugged_mid_run "gadget: station unplugged mid-run" "unplug"
 stop_sim
 
-start_sim --model 3480 --hidg /dev/hidg0
-zr_usb_kernel_check follow "echo $udc >$g/UDC" "echo '' >$g/UDC" >$out 2>&1
+# The gadget's node exists only while it is bound: the station's firmware starts with it.
+cat >/tmp/plug-gadget.sh <<EOF
+echo $udc >$g/UDC
+i=0
+while [ ! -c /dev/hidg0 ] && [ \$i -lt 100 ]; do sleep 0.05; i=\$((i + 1)); done
+zr_sim --model 3480 --hidg /dev/hidg0 >/tmp/follow.out 2>&1 &
+echo \$! >/tmp/follow.pid
+EOF
+cat >/tmp/unplug-gadget.sh <<EOF
+echo "" >$g/UDC
+kill \$(cat /tmp/follow.pid)
+EOF
+zr_usb_kernel_check follow "sh /tmp/plug-gadget.sh" "sh /tmp/unplug-gadget.sh" >$out 2>&1
 sed 's/^/  /' $out
 check "gadget: monitor follows removal and arrival" "see above" eval '! grep -q FAIL $out'
-stop_sim
 
 # Nobody reads the gadget's side: f_hid takes its few queued reports, then none.
 plug
