@@ -142,8 +142,22 @@ LinkResult HidDevice::WriteReports(const uint8_t* bytes, int n, int timeoutSecon
             if (limited && slice.count() == 0 && Clock::now() >= deadline) {
                 // A report handed over may still reach the station while the kernel holds it:
                 // the write has failed only once it is known not to have.
-                const int settled = held.connection->SettleWrite(
-                    report.data(), report.size(), static_cast<int>(kernelWriteBound_.count()));
+                // A stop or a close still ends the wait at once.
+                const auto settleEnd = Clock::now() + kernelWriteBound_;
+                int settled = -1;
+                while (settled < 0 && Clock::now() < settleEnd) {
+                    if (stopEvent_.exchange(false)) {
+                        leftInKernel_ = true;
+                        return written;
+                    }
+                    if (!StillHeld(held)) {
+                        leftInKernel_ = true;
+                        return link_result::kTransportFail3;
+                    }
+                    settled = held.connection->SettleWrite(
+                        report.data(), report.size(),
+                        static_cast<int>(SliceFor(settleEnd, true).count()));
+                }
                 if (settled > 0) {
                     break;
                 }

@@ -45,7 +45,8 @@ class HidDevice {
     // could not be started. A stop returns the bytes of the reports written before.
     // timeoutSeconds -1 (or any negative value) waits without limit. A report still in the
     // kernel when the time is up is waited for up to kKernelWriteBound: taken, the write goes on;
-    // not taken, the time-out; still there, the time-out and WriteLeftInKernel().
+    // not taken, the time-out; still there, the time-out and WriteLeftInKernel(). A stop or a
+    // close ends that wait as they end any other.
     LinkResult WriteReports(const uint8_t* bytes, int n, int timeoutSeconds);
     // Reads one report and copies its 64 data bytes to destination. Returns 64, or -1 time-out,
     // -2 wrong report id or size, -3 stopped, -4 the wait failed (device closed meanwhile),

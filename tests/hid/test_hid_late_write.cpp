@@ -109,4 +109,23 @@ INSTANTIATE_TEST_SUITE_P(
         LateCase{"StillInTheKernelAfterTheBoundIsSaid", 1500ms, 0, 2, link_result::kTimeout, true}),
     [](const ::testing::TestParamInfo<LateCase>& info) { return info.param.name; });
 
+TEST(HidLateWrite, AStopEndsTheWaitForTheKernelAtOnce) {
+    SlowKernelStation station(1500ms, kHidReportLength);
+    HidDevice device(station);
+    device.SetSecondLength(100ms);
+    device.SetKernelWriteBound(5000ms);
+    ASSERT_TRUE(device.FindAndOpen() && device.StartEvents());
+    const std::vector<uint8_t> frame(7, 0x31);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(250ms);  // within the wait for the kernel
+        device.SetStopEvent();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(device.WriteReports(frame.data(), static_cast<int>(frame.size()), 1), 0);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    stopper.join();
+    EXPECT_TRUE(device.WriteLeftInKernel());
+    EXPECT_LT(spent, 800ms) << "the stop waited for the kernel";
+}
+
 }  // namespace

@@ -29,7 +29,8 @@ start_sim() {
     sleep 0.05
     i=$((i + 1))
   done
-  [ -s /tmp/sim.out ]
+  sim_line=$(head -1 /tmp/sim.out)
+  [ -n "$sim_line" ]
 }
 stop_sim() {
   [ -n "$sim_pid" ] && kill $sim_pid 2>/dev/null && wait $sim_pid 2>/dev/null
@@ -52,7 +53,7 @@ exchanges() {
     fail "$prefix zr_sim starts" "$(cat /tmp/sim.err)"
     return
   fi
-  pass "$prefix zr_sim starts: $(cat /tmp/sim.out)"
+  pass "$prefix zr_sim starts ($sim_line)"
   cli C10
   check "$prefix status" "C10: 00 50 31 30 and exit 0" eval 'has "^C10: 00 50 31 30 " && [ $st -eq 0 ]'
   cli "$long_command"
