@@ -60,6 +60,12 @@ exchanges() {
   check "$prefix 193-character command in four reports" "whole in the request log, refused 02" \
     eval 'has ": 00 4E 35 31 30 32" && grep -q "\"command\":\"$long_command\"" /tmp/requests.jsonl'
   stop_sim
+  start_sim --model 3480 "$@" --fault pieces,size=64,pause=1500,count=1
+  zr_usb_kernel_check stale >$out 2>&1
+  check "$prefix a reply left waiting is no answer to the next request" "see below" \
+    eval '! grep -q FAIL $out'
+  grep FAIL $out | sed 's/^/  /'
+  stop_sim
   # fault, what zr_cli prints for C10
   for spec in \
     "no-reply|: read fail: timeout. check connect or address" \

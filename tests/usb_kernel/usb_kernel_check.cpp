@@ -4,6 +4,9 @@
 //                        arrival, close on removal, over hidapi; PLUG and UNPLUG are shell
 //                        commands that plug the station in and pull it out
 //   reports              which input reports reach hidraw, against a uhid device of its own
+//   stale                a reply that came after its exchange gave up waits in hidraw; the next
+//                        exchange gets its own reply (zr_sim must delay the first reply, once,
+//                        beyond a second)
 //   no-udevd             the udev monitor started while no udev daemon runs warns of it
 //   descriptor           writes the station's report descriptor (for the gadget's configfs)
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hid_device.h"
@@ -66,15 +70,16 @@ class StationEvents {
     std::deque<HidDeviceEvent::Kind> events_;
 };
 
-// One status exchange with the station at address 0; the reply's payload, or empty.
-std::string Status(HidTransport& transport) {
-    const uint8_t request[] = {0, 'C', '1', '0'};
-    if (transport.HidSend(request, sizeof request, 2) < 0) {
+// One exchange with the station at address 0: the reply's payload, or empty.
+std::string Exchange(HidTransport& transport, const std::string& command, int timeoutSeconds = 1) {
+    std::vector<uint8_t> request{0};
+    request.insert(request.end(), command.begin(), command.end());
+    if (transport.HidSend(request.data(), static_cast<int>(request.size()), timeoutSeconds) < 0) {
         return {};
     }
     uint8_t reply[kReceiveBufferMin] = {};
     int length = 0;
-    if (transport.HidReceive(reply, &length, 2) < 0 || length < 4) {
+    if (transport.HidReceive(reply, &length, timeoutSeconds) < 0 || length < 4) {
         return {};
     }
     return std::string(reinterpret_cast<const char*>(reply), static_cast<size_t>(length));
@@ -98,14 +103,27 @@ int Follow(const std::string& plug, const std::string& unplug) {
         Check(std::system(plug.c_str()) == 0, "plugged in" + n);
         Check(events.WaitFor(HidDeviceEvent::Kind::Arrival, 10s), "arrival seen" + n);
         Check(device.FindAndOpen() && device.StartEvents(), "opened on arrival" + n);
-        Check(IsStatusReply(Status(transport)), "status exchange after arrival" + n);
+        Check(IsStatusReply(Exchange(transport, "C10", 2)), "status exchange after arrival" + n);
         Check(std::system(unplug.c_str()) == 0, "pulled out" + n);
         Check(events.WaitFor(HidDeviceEvent::Kind::Removal, 10s), "removal seen" + n);
-        Check(Status(transport).empty(), "exchange after removal fails" + n);
+        Check(Exchange(transport, "C10", 2).empty(), "exchange after removal fails" + n);
         device.CloseDevice();
         Check(!device.FindAndOpen(), "nothing to open while pulled out" + n);
     }
     monitor.Stop();
+    return failures == 0 ? 0 : 1;
+}
+
+int Stale() {
+    HidapiBackend backend;
+    HidDevice device(backend);
+    HidTransport transport(device);
+    Check(device.FindAndOpen() && device.StartEvents(), "opened the station");
+    Check(Exchange(transport, "C10").empty(), "the late reply's exchange gave up");
+    std::this_thread::sleep_for(1500ms);  // the late reply now waits in hidraw
+    const std::string reply = Exchange(transport, "C1F");
+    const std::string code = reply.size() >= 4 ? reply.substr(2, 2) : "none";
+    Check(code == "1F", "the next exchange gets its own reply (got the reply to " + code + ")");
     return failures == 0 ? 0 : 1;
 }
 
@@ -167,6 +185,9 @@ int main(int argc, char** argv) {
     if (args.size() == 3 && args[0] == "follow") {
         return Follow(args[1], args[2]);
     }
+    if (args.size() == 1 && args[0] == "stale") {
+        return Stale();
+    }
     if (args.size() == 1 && args[0] == "no-udevd") {
         return NoUdevd();
     }
@@ -179,6 +200,8 @@ int main(int argc, char** argv) {
     if (args.size() == 1 && args[0] == "reports") {
         return Reports();
     }
-    std::fprintf(stderr, "usage: zr_usb_kernel_check follow PLUG UNPLUG | reports | descriptor\n");
+    std::fprintf(stderr,
+                 "usage: zr_usb_kernel_check follow PLUG UNPLUG | reports | stale | no-udevd | "
+                 "descriptor\n");
     return 2;
 }
