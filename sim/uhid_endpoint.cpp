@@ -66,9 +66,10 @@ bool UhidEndpoint::Begin(std::string* error) {
         *error = "cannot create the uhid device: " + std::string(std::strerror(errno));
         return false;
     }
-    // The kernel makes the hidraw node once its driver bound the device.
+    // The kernel makes the hidraw node once its driver bound the device, and devtmpfs the
+    // device file a moment later.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((hidrawNode_ = FindHidrawNode()).empty()) {
+    while ((hidrawNode_ = FindHidrawNode()).empty() || ::access(hidrawNode_.c_str(), F_OK) != 0) {
         if (std::chrono::steady_clock::now() > until) {
             *error = "the uhid device got no hidraw node (is hidraw in the kernel?)";
             return false;

@@ -20,11 +20,12 @@ has() { grep -q -- "$1" $out; }
 sim_pid=""
 # Starts zr_sim with the arguments and waits for its start-up line.
 start_sim() {
-  rm -f /tmp/requests.jsonl
+  # Gone before the start, so that the last run's line is not taken for this one's.
+  rm -f /tmp/requests.jsonl /tmp/sim.out
   zr_sim --log /tmp/requests.jsonl "$@" >/tmp/sim.out 2>/tmp/sim.err &
   sim_pid=$!
   i=0
-  while [ ! -s /tmp/sim.out ] && [ $i -lt 100 ]; do
+  while [ ! -s /tmp/sim.out ] && [ $i -lt 200 ]; do
     kill -0 $sim_pid 2>/dev/null || break
     sleep 0.05
     i=$((i + 1))
@@ -51,6 +52,7 @@ exchanges() {
   shift
   if ! start_sim --model 3480 "$@"; then
     fail "$prefix zr_sim starts" "$(cat /tmp/sim.err)"
+    stop_sim
     return
   fi
   pass "$prefix zr_sim starts ($sim_line)"
@@ -60,11 +62,11 @@ exchanges() {
   check "$prefix 193-character command in four reports" "whole in the request log, refused 02" \
     eval 'has ": 00 4E 35 31 30 32" && grep -q "\"command\":\"$long_command\"" /tmp/requests.jsonl'
   stop_sim
-  start_sim --model 3480 "$@" --fault pieces,size=64,pause=1500,count=1
+  # The status reply's second piece comes 1.5 s late: after its exchange gave up.
+  start_sim --model 3480 "$@" --fault pieces,size=20,pause=1500,count=1 || echo "  zr_sim did not start"
   zr_usb_kernel_check stale >$out 2>&1
   check "$prefix a reply left waiting is no answer to the next request" "see below" \
     eval '! grep -q FAIL $out'
-  grep FAIL $out | sed 's/^/  /'
   stop_sim
   # fault, what zr_cli prints for C10
   for spec in \
@@ -81,7 +83,11 @@ exchanges() {
     fault=${spec%%|*}
     expected=${spec#*|}
     kind=${fault%%,*}
-    start_sim --model 3480 "$@" --fault "$fault" || { fail "$prefix fault $kind" "zr_sim"; continue; }
+    if ! start_sim --model 3480 "$@" --fault "$fault"; then
+      fail "$prefix fault $kind" "zr_sim did not start after $i waits: $(cat /tmp/sim.err)"
+      stop_sim
+      continue
+    fi
     cli C10
     check "$prefix fault $kind" "C10$expected, logged" \
       eval 'has "^C10$expected" && grep -q "\"fault\":\"$kind\"" /tmp/requests.jsonl'
