@@ -18,14 +18,23 @@ packages=(
   iproute2
   systemd
   lintian
+  qemu-system-x86 busybox-static kmod udev cpio
 )
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# The kernel scripts/test-usb-kernel.sh boots under QEMU: Debian's current image package.
+kernel_image() { apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-/{print $2; exit}'; }
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! installed "$p"; then
     missing+=("$p")
   fi
 done
+kernel=$(kernel_image)
+if [[ -z $kernel ]] || ! installed "$kernel"; then
+  missing+=("<kernel>")
+fi
 
 if ((${#missing[@]} == 0)); then
   echo "install-deps: all packages present"
@@ -36,4 +45,13 @@ SUDO=""
 if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
+wanted=()
+for p in "${missing[@]}"; do
+  [[ $p == "<kernel>" ]] || wanted+=("$p")
+done
+missing=("${wanted[@]}")
+kernel=$(kernel_image)
+if [[ -n $kernel ]] && ! installed "$kernel"; then
+  missing+=("$kernel")
+fi
 $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -272,6 +272,10 @@ void SimHidStation::StallWritesAfter(int reports) {
 }
 
 void SimHidStation::QueueInputReport(std::vector<uint8_t> report) {
+    // Linux drops an input report shorter than the descriptor's: it never reaches hidraw.
+    if (report.size() < static_cast<size_t>(kHidReportLength)) {
+        return;
+    }
     {
         std::lock_guard lock(state_->lock);
         state_->input.push_back({std::move(report), Clock::now()});

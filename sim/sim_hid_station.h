@@ -55,7 +55,8 @@ class SimHidStation final : public IHidBackend, public IHidMonitor {
     // The device takes `reports` more output reports and then no more, until called again;
     // a negative count takes every report.
     void StallWritesAfter(int reports);
-    // Queues an input report as it is, whatever its id and length.
+    // Queues an input report as it is, whatever its id and length; one shorter than the
+    // descriptor's is dropped, as the kernel does.
     void QueueInputReport(std::vector<uint8_t> report);
     // Every output report taken so far.
     std::vector<std::vector<uint8_t>> OutputReports() const;

@@ -74,6 +74,9 @@ bool ParseOne(const std::string& name, const std::string& value, SimOptions* o, 
         o->serialLink = value;
     } else if (name == "--udp") {
         ok = ParseUdp(value, o);
+    } else if (name == "--hidg") {
+        ok = !value.empty();
+        o->hidg = value;
     } else if (name == "--wire-baud") {
         ok = ToInt(value, 50, 4'000'000, &o->pace.baud);
     } else if (name == "--unit") {
@@ -124,6 +127,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* options,
             options->serial = true;
             continue;
         }
+        if (name == "--uhid") {
+            options->uhid = true;
+            continue;
+        }
         if (name == "--wire-requests") {
             options->pace.countRequest = true;
             continue;
@@ -164,7 +171,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* options,
             return false;
         }
     }
-    if (!options->serial && !options->udp) {
+    if (!options->serial && !options->udp && !options->uhid && options->hidg.empty()) {
         options->serial = true;
     }
     return true;
@@ -216,19 +223,24 @@ bool ApplySimOptions(const SimOptions& options, SimBus& bus, std::string* error)
 
 std::string SimHelpText() {
     return R"(Usage: zr_sim [options]
-Simulates soldering stations 3310, 3420, 3480 and 7640 on a pseudo terminal and/or on UDP
-(loopback addresses only) until it is ended with Ctrl+C or SIGTERM.
+Simulates soldering stations 3310, 3420, 3480 and 7640 on a pseudo terminal, on UDP (loopback
+addresses only) and/or on a USB HID device of the kernel until it is ended with Ctrl+C or SIGTERM.
 
 Stations:
   --model MODEL           station model: 3310, 3420, 3480 or 7640
   --address ADDR          address of that station, 0..255 (default 0)
   --station MODEL:ADDR    a station on the same bus; repeat it for several stations
 
-Transports (without either, --serial):
+Transports (without any, --serial):
   --serial                serve on a new pseudo terminal; prints "serial <slave path>"
   --serial-link PATH      also make PATH a symbolic link to the slave (removed on exit)
   --udp HOST:PORT         serve UDP on HOST:PORT; HOST must be in 127.0.0.0/8, port 0 picks
                           a free one; prints "udp HOST:PORT"
+  --uhid                  be a USB HID station (vendor 9966, product AA88) made through /dev/uhid
+                          (root); prints "uhid <hidraw node>"
+  --hidg DEVICE           serve on the device side of a USB gadget's HID function set up with
+                          the station's ids and 64-byte reports, e.g. /dev/hidg0; prints
+                          "hidg DEVICE"
   --wire-baud BAUD        pace the pseudo terminal's replies at the wire time of a serial line
                           of BAUD baud, 8N1 (115200: about 87 us a byte); default: at once
   --wire-requests         with --wire-baud, a reply also waits for the request's own wire time

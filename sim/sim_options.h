@@ -28,7 +28,9 @@ struct SimOptions {
     bool udp = false;
     std::string udpHost;
     uint16_t udpPort = 0;
-    WirePace pace;  // of the pseudo terminal
+    bool uhid = false;  // a kernel HID device through /dev/uhid
+    std::string hidg;   // the device side of a USB gadget's HID function, e.g. /dev/hidg0
+    WirePace pace;      // of the pseudo terminal
     int unit = kSimCelsius;
     std::vector<ChannelValue> tools;
     std::vector<ChannelValue> runStates;
@@ -38,7 +40,7 @@ struct SimOptions {
     bool help = false;
 };
 
-// False with a message in *error. Without --serial and --udp the simulator serves --serial.
+// False with a message in *error. Without any transport the simulator serves --serial.
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions* options, std::string* error);
 
 // The text of --help.

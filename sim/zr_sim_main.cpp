@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "hidg_endpoint.h"
+#include "kernel_hid_server.h"
 #include "pty_server.h"
 #include "sim_options.h"
 #include "udp_server.h"
+#include "uhid_endpoint.h"
 
 namespace {
 
@@ -64,6 +67,21 @@ int main(int argc, char** argv) {
         }
         std::printf("udp %s:%u\n", udp->Host().c_str(), static_cast<unsigned>(udp->Port()));
     }
+    std::vector<std::unique_ptr<KernelHidServer>> hid;
+    if (options.uhid) {
+        hid.push_back(std::make_unique<KernelHidServer>(bus, std::make_unique<UhidEndpoint>()));
+    }
+    if (!options.hidg.empty()) {
+        hid.push_back(
+            std::make_unique<KernelHidServer>(bus, std::make_unique<HidgEndpoint>(options.hidg)));
+    }
+    for (size_t i = 0; i < hid.size(); ++i) {
+        if (!hid[i]->Start(&error)) {
+            return Fail(error);
+        }
+        const bool isUhid = options.uhid && i == 0;
+        std::printf("%s %s\n", isUhid ? "uhid" : "hidg", hid[i]->Describe().c_str());
+    }
     std::fflush(stdout);
 
     int signal = 0;
@@ -74,6 +92,8 @@ int main(int argc, char** argv) {
     if (udp) {
         udp->Stop();
     }
+    // The uhid device is destroyed with its server: the kernel reports the removal.
+    hid.clear();
     if (!options.serialLink.empty()) {
         unlink(options.serialLink.c_str());
     }

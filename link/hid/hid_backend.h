@@ -33,6 +33,16 @@ class IHidConnection {
     // bytes written, 0 when the device took nothing in that time (the same report may be offered
     // again, and is not sent twice), or -1 when the write failed.
     virtual int Write(const uint8_t* report, size_t length, int waitMs) = 0;
+    // After a Write of this report gave 0: waits at most waitMs for the kernel to let it go.
+    // Returns 1 when it reached the device, 0 when it did not (never handed over, or the kernel
+    // gave up on it), -1 when it is still in the kernel. A device whose writes never stay in the
+    // kernel has nothing to wait for.
+    virtual int SettleWrite(const uint8_t* report, size_t length, int waitMs) {
+        (void)report;
+        (void)length;
+        (void)waitMs;
+        return 0;
+    }
     // Reads one report into `report`, waiting at most waitMs. Returns its length, 0 when none
     // came in that time, or -1 when the read failed (the device went away).
     virtual int Read(uint8_t* report, size_t room, int waitMs) = 0;

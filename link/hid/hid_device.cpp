@@ -124,6 +124,7 @@ LinkResult HidDevice::WriteReports(const uint8_t* bytes, int n, int timeoutSecon
         return link_result::kTransportFail4;
     }
     const bool limited = timeoutSeconds >= 0;
+    leftInKernel_ = false;
     LinkResult written = 0;
     while (written < n) {
         const int chunk = std::min(kHidReportData, n - written);
@@ -139,6 +140,28 @@ LinkResult HidDevice::WriteReports(const uint8_t* bytes, int n, int timeoutSecon
             }
             const auto slice = SliceFor(deadline, limited);
             if (limited && slice.count() == 0 && Clock::now() >= deadline) {
+                // A report handed over may still reach the station while the kernel holds it:
+                // the write has failed only once it is known not to have.
+                // A stop or a close still ends the wait at once.
+                const auto settleEnd = Clock::now() + kernelWriteBound_;
+                int settled = -1;
+                while (settled < 0 && Clock::now() < settleEnd) {
+                    if (stopEvent_.exchange(false)) {
+                        leftInKernel_ = true;
+                        return written;
+                    }
+                    if (!StillHeld(held)) {
+                        leftInKernel_ = true;
+                        return link_result::kTransportFail3;
+                    }
+                    settled = held.connection->SettleWrite(
+                        report.data(), report.size(),
+                        static_cast<int>(SliceFor(settleEnd, true).count()));
+                }
+                if (settled > 0) {
+                    break;
+                }
+                leftInKernel_ = settled < 0;
                 return link_result::kTimeout;
             }
             // A report handed to a device that takes none stays in the kernel beyond any

@@ -19,6 +19,9 @@ class HidDevice {
     enum class OpenFailure { None, NotFound, ReportLength, NoPermission, OpenFailed };
 
     static constexpr std::chrono::milliseconds kWaitSlice{10};
+    // How long a report the kernel still holds when the write's time is up is waited for: usbhid
+    // gives a device 5 s to take an output report, then cancels it.
+    static constexpr std::chrono::milliseconds kKernelWriteBound{6000};
 
     explicit HidDevice(IHidBackend& backend);
     ~HidDevice();
@@ -40,7 +43,10 @@ class HidDevice {
     // Writes n bytes as reports of 64 data bytes each. Returns the bytes written, or -1 time-out,
     // -2 a report not written whole, -3 the wait failed (device closed meanwhile), -4 the write
     // could not be started. A stop returns the bytes of the reports written before.
-    // timeoutSeconds -1 (or any negative value) waits without limit.
+    // timeoutSeconds -1 (or any negative value) waits without limit. A report still in the
+    // kernel when the time is up is waited for up to kKernelWriteBound: taken, the write goes on;
+    // not taken, the time-out; still there, the time-out and WriteLeftInKernel(). A stop or a
+    // close ends that wait as they end any other.
     LinkResult WriteReports(const uint8_t* bytes, int n, int timeoutSeconds);
     // Reads one report and copies its 64 data bytes to destination. Returns 64, or -1 time-out,
     // -2 wrong report id or size, -3 stopped, -4 the wait failed (device closed meanwhile),
@@ -58,8 +64,13 @@ class HidDevice {
     // Path of the device the last FindAndOpen looked at closest (the station's, when it was seen).
     std::string lastOpenPath() const;
 
+    // True when the last write ended while its report was still in the kernel after the bound:
+    // the station may still get it.
+    bool WriteLeftInKernel() const { return leftInKernel_; }
+
     // Length of one time-out second; tests shorten it.
     void SetSecondLength(std::chrono::milliseconds second) { second_ = second; }
+    void SetKernelWriteBound(std::chrono::milliseconds bound) { kernelWriteBound_ = bound; }
 
   private:
     struct Held {
@@ -83,4 +94,6 @@ class HidDevice {
     std::string lastPath_;
     std::atomic<bool> stopEvent_{false};  // auto-reset: each read and write clears it first
     std::chrono::milliseconds second_{1000};
+    std::chrono::milliseconds kernelWriteBound_{kKernelWriteBound};
+    std::atomic<bool> leftInKernel_{false};
 };

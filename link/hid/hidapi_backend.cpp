@@ -78,6 +78,10 @@ class HidapiConnection final : public IHidConnection {
         return writer_.Write(report, length, waitMs);
     }
 
+    int SettleWrite(const uint8_t* report, size_t length, int waitMs) override {
+        return writer_.Settle(report, length, waitMs);
+    }
+
     int Read(uint8_t* report, size_t room, int waitMs) override {
         if (numbered_) {
             const int read = hid_read_timeout(device_, report, room, waitMs);

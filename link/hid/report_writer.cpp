@@ -105,3 +105,19 @@ int ReportWriter::Write(const uint8_t* report, size_t length, int waitMs) {
     shared_->hasOutcome = false;
     return Mapped(shared_->outcome, length);
 }
+
+int ReportWriter::Settle(const uint8_t* report, size_t length, int waitMs) {
+    std::unique_lock lock(shared_->lock);
+    if (!std::equal(report, report + length, shared_->report.begin(), shared_->report.end())) {
+        return 0;  // an earlier report was in the kernel; this one never went
+    }
+    if (!shared_->changed.wait_for(lock, std::chrono::milliseconds(std::max(waitMs, 0)),
+                                   [&] { return !shared_->busy; })) {
+        return -1;
+    }
+    if (!shared_->hasOutcome) {
+        return 0;
+    }
+    shared_->hasOutcome = false;
+    return Mapped(shared_->outcome, length) == static_cast<int>(length) ? 1 : 0;
+}

@@ -27,6 +27,9 @@ class ReportWriter {
     // One report, waiting at most waitMs for its outcome: the bytes written, 0 when it is not
     // through yet or the kernel gave up on it (offer it again), -1 when the write failed.
     int Write(const uint8_t* report, size_t length, int waitMs);
+    // For a report whose Write gave 0: waits at most waitMs for its outcome. 1 when it reached
+    // the device, 0 when it did not or was never handed over, -1 when it is still in the kernel.
+    int Settle(const uint8_t* report, size_t length, int waitMs);
 
   private:
     struct Shared;

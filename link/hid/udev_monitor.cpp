@@ -55,6 +55,47 @@ class UdevHidSource final : public IHidEventSource {
         return event;
     }
 
+    std::optional<std::vector<HidDeviceEvent>> Present() override {
+        udev_enumerate* enumerate = udev_enumerate_new(udev_);
+        if (enumerate == nullptr) {
+            return std::nullopt;
+        }
+        const std::unique_ptr<udev_enumerate, decltype(&udev_enumerate_unref)> owner(
+            enumerate, &udev_enumerate_unref);
+        if (udev_enumerate_add_match_subsystem(enumerate, "hidraw") < 0 ||
+            udev_enumerate_scan_devices(enumerate) < 0) {
+            return std::nullopt;
+        }
+        std::vector<HidDeviceEvent> present;
+        udev_list_entry* entry = nullptr;
+        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
+            udev_device* device =
+                udev_device_new_from_syspath(udev_, udev_list_entry_get_name(entry));
+            if (device == nullptr) {
+                continue;
+            }
+            const std::unique_ptr<udev_device, decltype(&udev_device_unref)> held(
+                device, &udev_device_unref);
+            const char* sysPath = udev_device_get_devpath(device);
+            const char* node = udev_device_get_devnode(device);
+            const auto ids = sysPath != nullptr ? HidIdsFromSysPath(sysPath) : std::nullopt;
+            if (ids && node != nullptr) {
+                present.push_back(
+                    {HidDeviceEvent::Kind::Arrival, ids->vendorId, ids->productId, node});
+            }
+        }
+        return present;
+    }
+
+    // The "udev" monitor hears only what udevd passed on: without it, nothing ever comes.
+    std::string Caveat() const override {
+        if (::access("/run/udev/control", F_OK) == 0) {
+            return {};
+        }
+        return "no udev daemon runs (no /run/udev/control): plugging the station in and out is "
+               "not followed";
+    }
+
   private:
     udev* udev_;
     udev_monitor* monitor_;
@@ -103,6 +144,14 @@ bool UdevHidMonitor::Start(Listener listener) {
         return false;
     }
     listener_ = std::move(listener);
+    known_.clear();
+    if (const auto present = source_->Present()) {
+        for (const HidDeviceEvent& event : *present) {
+            known_[event.path] = event;
+        }
+    }
+    toldCaveat_.clear();
+    TellCaveat();
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -141,6 +190,8 @@ void UdevHidMonitor::Run() {
                 continue;
             }
             restartFailed = false;
+            TellCaveat();
+            Rescan();
         }
         pollfd fds[2] = {{source_->Descriptor(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
         std::string failure;
@@ -155,7 +206,7 @@ void UdevHidMonitor::Run() {
             failure = "the notification socket reported an error";
         } else if ((fds[0].revents & POLLIN) != 0) {
             if (const auto event = source_->Receive()) {
-                listener_(*event);
+                Tell(*event);
             }
             continue;
         } else {
@@ -170,6 +221,55 @@ void UdevHidMonitor::Run() {
             return;
         }
     }
+}
+
+void UdevHidMonitor::Tell(const HidDeviceEvent& event) {
+    if (event.kind == HidDeviceEvent::Kind::Arrival) {
+        known_[event.path] = event;
+    } else {
+        known_.erase(event.path);
+    }
+    listener_(event);
+}
+
+void UdevHidMonitor::Rescan() {
+    const auto present = source_->Present();
+    if (!present) {
+        return;
+    }
+    std::map<std::string, HidDeviceEvent> now;
+    for (const HidDeviceEvent& event : *present) {
+        now[event.path] = event;
+    }
+    std::vector<HidDeviceEvent> changes;
+    for (const auto& [path, event] : known_) {
+        const auto found = now.find(path);
+        // A node taken by another device meanwhile: the old one went, the new one came.
+        if (found == now.end() || found->second.vendorId != event.vendorId ||
+            found->second.productId != event.productId) {
+            HidDeviceEvent gone = event;
+            gone.kind = HidDeviceEvent::Kind::Removal;
+            changes.push_back(gone);
+        }
+    }
+    for (const auto& [path, event] : now) {
+        const auto found = known_.find(path);
+        if (found == known_.end() || found->second.vendorId != event.vendorId ||
+            found->second.productId != event.productId) {
+            changes.push_back(event);
+        }
+    }
+    for (const HidDeviceEvent& change : changes) {
+        Tell(change);
+    }
+}
+
+void UdevHidMonitor::TellCaveat() {
+    const std::string caveat = source_->Caveat();
+    if (caveat != toldCaveat_ && !caveat.empty() && problemListener_) {
+        problemListener_("USB device monitor: " + caveat);
+    }
+    toldCaveat_ = caveat;
 }
 
 bool UdevHidMonitor::Rest() {

@@ -154,7 +154,6 @@ TEST_F(HidDeviceTest, BadReportsGiveMinusTwo) {
     ASSERT_TRUE(Open());
     const std::pair<std::string, Bytes> cases[] = {
         {"report id 1", InputReport({0x06}, 0, 1)},
-        {"64 bytes", Bytes(64, 0)},
         {"66 bytes", Bytes(66, 0)},
     };
     for (const auto& [name, report] : cases) {
@@ -163,6 +162,13 @@ TEST_F(HidDeviceTest, BadReportsGiveMinusTwo) {
         uint8_t data[kHidReportData] = {};
         EXPECT_EQ(device.ReadReport(data, 1), link_result::kTransportFail2);
     }
+}
+
+TEST_F(HidDeviceTest, ShortReportNeverArrivesAsOnLinux) {
+    ASSERT_TRUE(Open());
+    station.QueueInputReport(Bytes(64, 0));  // id and 63 bytes
+    uint8_t data[kHidReportData] = {};
+    EXPECT_EQ(device.ReadReport(data, 1), link_result::kTimeout);
 }
 
 TEST_F(HidDeviceTest, NoReplyTimesOutAfterAboutTheTimeout) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -72,6 +73,15 @@ class FakeSources {
         const char byte = 1;
         ASSERT_EQ(::write(pipes_.back().writer, &byte, 1), 1);
     }
+    // What every source opened from now on lists as present, and its caveat.
+    void SetPresent(std::vector<HidDeviceEvent> present) {
+        std::lock_guard lock(lock_);
+        present_ = std::move(present);
+    }
+    void SetCaveat(std::string caveat) {
+        std::lock_guard lock(lock_);
+        caveat_ = std::move(caveat);
+    }
     // The newest source fails.
     void HangUp() {
         std::lock_guard lock(lock_);
@@ -102,6 +112,15 @@ class FakeSources {
             return event;
         }
 
+        std::optional<std::vector<HidDeviceEvent>> Present() override {
+            std::lock_guard lock(owner_.lock_);
+            return owner_.present_;
+        }
+        std::string Caveat() const override {
+            std::lock_guard lock(owner_.lock_);
+            return owner_.caveat_;
+        }
+
       private:
         int fd_;
         FakeSources& owner_;
@@ -118,6 +137,8 @@ class FakeSources {
     std::condition_variable changed_;
     std::vector<Pipe> pipes_;
     std::deque<HidDeviceEvent> events_;
+    std::optional<std::vector<HidDeviceEvent>> present_;  // nullopt: the source cannot tell
+    std::string caveat_;
     int failOpens_ = 0;
     int opens_ = 0;
 };
@@ -129,6 +150,7 @@ class Heard {
         return [this](const HidDeviceEvent& event) {
             std::lock_guard lock(lock_);
             paths_.push_back(event.path);
+            kinds_.push_back(event.kind);
             changed_.notify_all();
         };
     }
@@ -147,6 +169,10 @@ class Heard {
         std::lock_guard lock(lock_);
         return paths_;
     }
+    std::vector<HidDeviceEvent::Kind> Kinds() {
+        std::lock_guard lock(lock_);
+        return kinds_;
+    }
     std::vector<std::string> ProblemTexts() {
         std::lock_guard lock(lock_);
         return problems_;
@@ -156,6 +182,7 @@ class Heard {
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::string> paths_;
+    std::vector<HidDeviceEvent::Kind> kinds_;
     std::vector<std::string> problems_;
 };
 
@@ -228,6 +255,50 @@ TEST(UdevMonitor, StopEndsAMonitorThatWaitsToRestart) {
     ASSERT_EQ(heard.ProblemTexts().size(), 1u);
     monitor.Stop();  // returns although the pause is an hour
     EXPECT_EQ(sources.Opens(), 1);
+}
+
+TEST(UdevMonitor, AfterARestartWhatCameAndWentMeanwhileIsReported) {
+    using Kind = HidDeviceEvent::Kind;
+    FakeSources sources;
+    Heard heard;
+    sources.SetPresent(
+        {Station(Kind::Arrival, "/dev/hidraw1"), {Kind::Arrival, 0x046D, 0xC52B, "/dev/hidraw0"}});
+    UdevHidMonitor monitor(sources.Opener(), 1ms);
+    ASSERT_TRUE(monitor.Start(heard.Events()));
+    ASSERT_TRUE(sources.WaitForSources(1));
+    // While no source listens, the station is pulled out and plugged in on another node.
+    sources.SetPresent(
+        {Station(Kind::Arrival, "/dev/hidraw2"), {Kind::Arrival, 0x046D, 0xC52B, "/dev/hidraw0"}});
+    sources.HangUp();
+    ASSERT_TRUE(heard.WaitForEvents(2)) << "nothing re-scanned after the restart";
+    sources.Notify(Station(Kind::Removal, "/dev/hidraw2"));
+    ASSERT_TRUE(heard.WaitForEvents(3));
+    monitor.Stop();
+
+    EXPECT_EQ(heard.Paths(),
+              (std::vector<std::string>{"/dev/hidraw1", "/dev/hidraw2", "/dev/hidraw2"}));
+    EXPECT_EQ(heard.Kinds(), (std::vector<Kind>{Kind::Removal, Kind::Arrival, Kind::Removal}));
+}
+
+TEST(UdevMonitor, ASourceWithoutUdevDaemonIsToldOnce) {
+    FakeSources sources;
+    Heard heard;
+    sources.SetCaveat("no udev daemon runs");
+    UdevHidMonitor monitor(sources.Opener(), 1ms);
+    monitor.SetProblemListener(heard.Problems());
+    ASSERT_TRUE(monitor.Start(heard.Events()));
+    ASSERT_TRUE(sources.WaitForSources(1));
+    EXPECT_EQ(heard.ProblemTexts(),
+              (std::vector<std::string>{"USB device monitor: no udev daemon runs"}));
+    sources.HangUp();
+    ASSERT_TRUE(sources.WaitForSources(2));
+    sources.Notify(Station(HidDeviceEvent::Kind::Arrival, "/dev/hidraw1"));
+    ASSERT_TRUE(heard.WaitForEvents(1));
+    monitor.Stop();
+    EXPECT_EQ(heard.ProblemTexts(),
+              (std::vector<std::string>{"USB device monitor: no udev daemon runs",
+                                        "USB device monitor failed (the notification socket "
+                                        "reported an error); restarting it"}));
 }
 
 }  // namespace
