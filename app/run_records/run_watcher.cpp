@@ -83,9 +83,10 @@ void RunWatcher::OnConnectionLost() {
     }
 }
 
-void RunWatcher::OnNoProgress() {
+void RunWatcher::OnStoppedBy(RunEnd end, const QString& cause) {
+    armedNumber_.reset();
     if (recording()) {
-        End(RunEnd::StoppedByStation);
+        End(end, cause);
     }
 }
 
@@ -110,6 +111,11 @@ void RunWatcher::OnReply(const StationState& state, std::span<const uint8_t> rep
         return;
     }
     if (!recording()) {
+        return;
+    }
+    if (Is(reply, '3', '3')) {
+        // Not from Stop (that ends the record before its reply): a page switch sends it first.
+        End(RunEnd::StoppedByPageSwitch);
         return;
     }
     if (Is(reply, '1', 'H')) {
@@ -178,15 +184,11 @@ void RunWatcher::TakeSample(const StationState& state) {
     }
 }
 
-void RunWatcher::End(RunEnd end) {
+void RunWatcher::End(RunEnd end, const QString& cause) {
     const QDateTime now = host_.clock ? host_.clock->Now() : QDateTime::currentDateTime();
-    Report(writer_->Finish(end, now));
-    QString error;
-    const QString report = writer_->folder() + QLatin1Char('/') + QLatin1String(kRunReportFile);
-    if (host_.keepFiles && !WriteRunReport(writer_->record(), writer_->Verdict(), report, &error) &&
-        !reported_ && host_.reportFailure) {
-        reported_ = true;
-        host_.reportFailure(error);
+    Report(writer_->Finish(end, now, cause));
+    if (host_.keepFiles) {
+        Report(writer_->WriteReport());  // evidence too: written, then read back as a PDF
     }
     const std::unique_ptr<RunWriter> done = std::move(writer_);
     if (host_.finished) {

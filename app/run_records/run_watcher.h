@@ -19,7 +19,7 @@ struct RunRecordHost {
     std::function<RunStation()> station;  // identity of the station being run
     std::function<QString()> folder;      // the recording folder
     const IClock* clock = nullptr;
-    // A record's write failed: the text says which file.
+    // A record's write failed (at once, also mid-run): the text says which file.
     std::function<void(const QString&)> reportFailure;
     // A run ended and its record and report are final.
     std::function<void(const RunWriter&)> finished;
@@ -55,8 +55,9 @@ class RunWatcher {
     void OnReplyError();
     // The connection closed or was lost.
     void OnConnectionLost();
-    // The station stopped reporting progress while its run was recorded.
-    void OnNoProgress();
+    // The program ends the run itself (`end`, with the cause in words: "no progress"), before
+    // it sends the Stop sequence.
+    void OnStoppedBy(RunEnd end, const QString& cause);
 
     bool recording() const { return writer_ != nullptr; }
     bool arming() const { return armedNumber_.has_value(); }
@@ -66,7 +67,7 @@ class RunWatcher {
   private:
     void Begin(const StationState& state);
     void TakeSample(const StationState& state);
-    void End(RunEnd end);
+    void End(RunEnd end, const QString& cause = {});
     void Report(bool written);
 
     RunRecordHost host_;

@@ -36,9 +36,9 @@ constexpr int kTotalTime = 14;
 class RunRecordsOverTheLink : public ::testing::Test {
   protected:
     void SetUp() override {
-        // A quick heater, so the station keeps up with the profile's steps; profile runs on.
+        // A quick heater, so the station keeps up with the profile's steps; the "profile" page
+        // puts it into profile mode.
         rig_.bus().AddStation(7640, 0, SimRates{200.0, 3.0});
-        rig_.bus().WithStation(0, [](SimStation& s) { s.State().profileMode = true; });
         ASSERT_TRUE(rig_.Open());
         rig_.Settle();
         container_ = qobject_cast<CRi7640_Dlg*>(rig_.console().container(rig_.ModelIndex()));
