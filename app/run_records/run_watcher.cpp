@@ -78,6 +78,7 @@ void RunWatcher::OnReplyError() {
 
 void RunWatcher::OnConnectionLost() {
     armedNumber_.reset();
+    versionSeen_ = serialSeen_ = false;  // the next connection may reach another station
     if (recording()) {
         End(RunEnd::ConnectionLost);
     }
@@ -102,6 +103,14 @@ void RunWatcher::OnReply(const StationState& state, std::span<const uint8_t> rep
         return;
     }
     const StationRecord& r = state.record;
+    if (Is(reply, 'S', '1') || Is(reply, 'S', '2')) {
+        (reply[3] == '1' ? versionSeen_ : serialSeen_) = true;
+        if (recording()) {
+            // Read for this run after it began: the record takes the station's texts now.
+            writer_->SetIdentity(state.versionText, state.serialText);
+        }
+        return;
+    }
     if (Is(reply, 'D', '2')) {
         if (armedNumber_ && r.profileNumber == *armedNumber_) {
             Begin(state);
@@ -161,12 +170,13 @@ void RunWatcher::Begin(const StationState& state) {
     reported_ = false;
     if (!host_.keepFiles) {
         writer_->StartInMemory(std::move(record));
-        return;
-    }
-    const QString folder = host_.folder ? host_.folder() : QString();
-    if (!writer_->Start(folder, std::move(record))) {
+    } else if (!writer_->Start(host_.folder ? host_.folder() : QString(), std::move(record))) {
         Report(false);
         writer_.reset();
+        return;
+    }
+    if (IdentityWanted() && host_.readIdentity) {
+        host_.readIdentity();
     }
 }
 

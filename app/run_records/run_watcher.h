@@ -23,6 +23,9 @@ struct RunRecordHost {
     std::function<void(const QString&)> reportFailure;
     // A run ended and its record and report are final.
     std::function<void(const RunWriter&)> finished;
+    // A record began without the station's version and serial read on this connection: the
+    // host reads them ("CS1", "CS2", read-only); their replies fill the record in.
+    std::function<void()> readIdentity;
     // False: the record stays in memory (no folder, no report), for a host that hands it on.
     bool keepFiles = true;
 };
@@ -59,6 +62,10 @@ class RunWatcher {
     // it sends the Stop sequence.
     void OnStoppedBy(RunEnd end, const QString& cause);
 
+    // True until the station's version and serial replies have both come in on this connection
+    // (from the "sys set" page or from a read for the record).
+    bool IdentityWanted() const { return !versionSeen_ || !serialSeen_; }
+
     bool recording() const { return writer_ != nullptr; }
     bool arming() const { return armedNumber_.has_value(); }
     // The run being recorded; null when none.
@@ -78,5 +85,7 @@ class RunWatcher {
     std::unique_ptr<RunWriter> writer_;
     int seenCount_ = 0;  // trace samples already taken from the record
     bool hotAirSeenOn_ = false;
-    bool reported_ = false;  // one failure message per run
+    bool reported_ = false;     // one failure message per run
+    bool versionSeen_ = false;  // replies "S1" and "S2" on this connection
+    bool serialSeen_ = false;
 };

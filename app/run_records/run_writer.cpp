@@ -141,6 +141,12 @@ bool RunWriter::AddSample(const RunSample& sample) {
     return WriteSummary();
 }
 
+bool RunWriter::SetIdentity(const QString& version, const QString& serial) {
+    record_.station.version = version;
+    record_.station.serial = serial;
+    return WriteSummary();
+}
+
 void RunWriter::CloseGap() {
     if (!gapFrom_) {
         return;

@@ -24,6 +24,8 @@ class RunWriter {
     // Keeps the run in memory only, for a follower that publishes it instead of filing it.
     void StartInMemory(RunRecord record);
     bool AddSample(const RunSample& sample);
+    // The station's version and serial texts, read once the run had begun.
+    bool SetIdentity(const QString& version, const QString& serial);
     // The run ended now (`ended`) as `end` (cause: why the program ended it); writes the
     // final summary and reads the samples and the summary back.
     bool Finish(RunEnd end, const QDateTime& ended, const QString& cause = {});
