@@ -25,7 +25,6 @@
 #include "link_worker.h"
 #include "module_folder.h"
 #include "profile_runner.h"
-#include "record_folder.h"
 #include "result_handoff.h"
 #include "run_watcher.h"
 #include "serial_connect.h"
@@ -189,9 +188,10 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         s.version = state.versionText;
         return s;
     };
-    const QString folder = options.run.recordFolder.isEmpty()
-                               ? DefaultRecordFolder(GetModuleFolder())
-                               : options.run.recordFolder;
+    // The program's folder by default; where it cannot take the run, the writer falls back to
+    // $XDG_DATA_HOME/zr_tool.
+    const QString folder =
+        options.run.recordFolder.isEmpty() ? GetModuleFolder() : options.run.recordFolder;
     host.folder = [&] { return folder; };
     host.clock = &clock;
     host.reportFailure = [&](const QString& text) {
