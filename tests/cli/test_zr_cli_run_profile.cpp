@@ -260,6 +260,41 @@ TEST_F(ZrCliRunProfile, ARecordFolderMadeReadOnlyMidRunGivesExitSix) {
     EXPECT_FALSE(Running());
 }
 
+// Two stations run at the same moment into one record folder: each run gets its own folder
+// (the second of a second with _2), and both records are whole.
+TEST_F(ZrCliRunProfile, TwoRunsStartedAtOnceBothGetTheirFolders) {
+    SimBus otherBus;
+    ASSERT_TRUE(otherBus.AddStation(7640, 0, SimRates{200.0, 3.0}));
+    otherBus.WithStation(0, [](SimStation& st) {
+        SimProfile& p = st.State().profiles[2];
+        p.count = 2;
+        p.points[0] = {4, 110, 50};
+        p.points[1] = {4, 110, 60};
+    });
+    PtyServer otherServer{otherBus};
+    std::string error;
+    ASSERT_TRUE(otherServer.Start(&error)) << error;
+    QStringList otherArgs = Arguments({"--run-profile", "3"});
+    otherArgs[1] = QString::fromStdString(otherServer.SlavePath());
+    QProcess first;
+    QProcess second;
+    first.start(ZR_CLI_PATH, Arguments({"--run-profile", "3"}));
+    second.start(ZR_CLI_PATH, otherArgs);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardOutput().toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().toStdString();
+    const QDir runs(dir.filePath("runs"));
+    const QStringList folders = runs.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 2) << folders.join(' ').toStdString();
+    for (const QString& f : folders) {
+        QFile summary(runs.filePath(f + "/summary.json"));
+        ASSERT_TRUE(summary.open(QIODevice::ReadOnly)) << f.toStdString();
+        const QJsonObject s = QJsonDocument::fromJson(summary.readAll()).object();
+        EXPECT_TRUE(s["verdict"]["pass"].toBool()) << f.toStdString();
+    }
+}
+
 TEST_F(ZrCliRunProfile, AnEmptyProfileIsNotRun) {
     const CliRun run = RunCliProgram(ZR_CLI_PATH, Arguments({"--run-profile", "5"}));
     EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
