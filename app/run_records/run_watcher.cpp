@@ -122,9 +122,9 @@ void RunWatcher::OnReply(const StationState& state, std::span<const uint8_t> rep
     if (!recording()) {
         return;
     }
-    if (Is(reply, '3', '3')) {
-        // Not from Stop (that ends the record before its reply): a page switch sends it first.
-        End(RunEnd::StoppedByPageSwitch);
+    if (Is(reply, '3', '3') && host_.hotAirOffEnds) {
+        // Not from Stop (that ends the record before its reply).
+        End(*host_.hotAirOffEnds);
         return;
     }
     if (Is(reply, '1', 'H')) {

@@ -26,6 +26,10 @@ struct RunRecordHost {
     // A record began without the station's version and serial read on this connection: the
     // host reads them ("CS1", "CS2", read-only); their replies fill the record in.
     std::function<void()> readIdentity;
+    // A "C33" reply mid-run that the watcher's Stop did not send ends the run as this: the
+    // console's page switches send it first (StoppedByPageSwitch). Unset: such a reply is one
+    // more reply whose flags tell how the run ended.
+    std::optional<RunEnd> hotAirOffEnds;
     // False: the record stays in memory (no folder, no report), for a host that hands it on.
     bool keepFiles = true;
 };

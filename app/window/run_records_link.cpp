@@ -80,6 +80,8 @@ void LinkRunRecords(CZR_ToolDlg& console, const IClock& clock) {
             console.SubmitCommand(kReadSerial, kReplyTimeoutSeconds);
         };
         host.clock = &clock;
+        // Every page switch of the 7640 sends "C33" first.
+        host.hotAirOffEnds = RunEnd::StoppedByPageSwitch;
         host.reportFailure = [&console](const QString& text) {
             console.ShowMessage(QStringLiteral("run record: ") + text, kRunRecordNoticeSeconds);
         };

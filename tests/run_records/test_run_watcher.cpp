@@ -98,6 +98,7 @@ TEST_P(RunEnds, AreToldApart) {
     host.folder = [&] { return dir.path(); };
     ManualClock clock;
     host.clock = &clock;
+    host.hotAirOffEnds = RunEnd::StoppedByPageSwitch;  // as the console has it
     host.finished = [&](const RunWriter& w) { finished.push_back(w.record()); };
     RunWatcher watcher(host);
     Script script(watcher, clock);
