@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "read_only_folder.h"
 #include "run_files.h"
 #include "run_store.h"
@@ -273,6 +275,28 @@ INSTANTIATE_TEST_SUITE_P(
                       BadSummary{"BadStart", "run/started", QJsonValue("yesterday"),
                                  "key \"started\" is not a time"}),
     [](const ::testing::TestParamInfo<BadSummary>& info) { return info.param.name; });
+
+// A full disk lets a row in only half-way: it is cut off again, so the next row does not run
+// into it, and the lost row is a gap.
+TEST_F(RunFolder, ARowCutByAFullDiskIsCutOffAgain) {
+    RunWriter w;
+    ASSERT_TRUE(w.Start(dir_.path(), NewRun()));
+    ASSERT_TRUE(w.AddSample({1, 105, 50}));
+    const QString samples = w.folder() + "/samples.csv";
+    {
+        const FileSizeLimit full(static_cast<rlim_t>(QFileInfo(samples).size() + 5));
+        ASSERT_TRUE(full.Holds());
+        EXPECT_FALSE(w.AddSample({2, 110, 50}));
+        EXPECT_TRUE(w.lastError().startsWith("cannot append to " + samples))
+            << w.lastError().toStdString();
+    }
+    ASSERT_TRUE(w.AddSample({3, 115, 50}));
+    ASSERT_TRUE(w.Finish(RunEnd::StoppedByUser, kStart.addSecs(4)));
+    EXPECT_EQ(w.record().faults, QStringList{"samples from 2 s to 2 s not written"});
+    EXPECT_EQ(Read(samples),
+              "time,planned,actual,air,deviation\r\n1,105.0,105,50,0.0\r\n"
+              "3,115.0,115,50,0.0\r\n");
+}
 
 // A cut line may look like a sample ("2,110.0,11" of "2,110.0,110,...") and is refused, last
 // line or not; so is every line that does not parse.
