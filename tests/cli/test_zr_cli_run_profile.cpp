@@ -36,6 +36,8 @@ class ZrCliRunProfile : public ::testing::Test {
         // A quick heater, profile mode off as the station starts, profile 3: 4 s to 110, 4 s
         // held.
         ASSERT_TRUE(bus.AddStation(7640, 0, SimRates{200.0, 3.0}));
+        // A record that falls back from its folder stays in the test's folder too.
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit());
         std::string error;
         auto log = RequestLog::Open(dir.filePath("requests.log").toStdString(), &error);
         ASSERT_NE(log, nullptr) << error;
