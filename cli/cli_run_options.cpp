@@ -61,11 +61,15 @@ QString CliRunUsageText() {
         "Profile run (model 7640 over --serial):\n"
         "  zr_cli --serial PATH --model 7640 --run-profile N [--tolerance T] [--threshold T]\n"
         "         [--note TEXT] [--record-folder DIR]\n"
-        "  Runs stored profile N (1..25) as the profile runner page does: chooses it, switches\n"
-        "  the hot air on, asks for the run status every second until the run ends; Ctrl-C\n"
-        "  sends the Stop sequence. The run record (samples, summary, PDF report) goes to\n"
-        "  DIR/runs (default: the console's recording folder). --tolerance is +-T degrees\n"
-        "  (default 10), --threshold reports the time above T degrees.\n"
-        "  Exit status 0 when the record says pass, 6 when it says fail, 3 when the station\n"
-        "  refused the run, 1 when the link failed before the run started.\n");
+        "  Runs stored profile N (1..25) as the profile pages do: profile mode on (C33, C33,\n"
+        "  C441), chooses it, switches the hot air on, asks for the run status every second\n"
+        "  until the run ends. Every other ending (no progress, a missed or refused reply, a\n"
+        "  record it cannot write, SIGINT, SIGTERM, SIGHUP) sends the Stop sequence (C33, C33)\n"
+        "  and says what the station was left in. The run record (samples, summary, PDF\n"
+        "  report) goes to DIR/runs (default: the program's folder; where it cannot be\n"
+        "  written, $XDG_DATA_HOME/zr_tool/runs). --tolerance is +-T degrees (default 10),\n"
+        "  --threshold reports the time above T degrees.\n"
+        "  Exit status 0 when the whole record says pass, 6 when it says fail (also when it\n"
+        "  is incomplete), 3 when the station refused the run, 1 when the link failed before\n"
+        "  the hot air was switched on.\n");
 }

@@ -11,7 +11,7 @@ struct CliRunOptions {
     int tolerance = 10;
     std::optional<int> threshold;
     QString note;
-    QString recordFolder;  // empty: the recording folder the console starts with
+    QString recordFolder;  // empty: the program's folder (else $XDG_DATA_HOME/zr_tool)
 };
 
 // Takes arguments[*i] (and its value) when it is one of the run options; the error is set when

@@ -7,12 +7,14 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <array>
 #include <csignal>
 #include <deque>
 
 #include "cli_exchanges.h"
 #include "cli_session.h"
 #include "clock.h"
+#include "command_sequences.h"
 #include "command_set.h"
 #include "console_services.h"
 #include "curve_calls.h"
@@ -23,7 +25,6 @@
 #include "link_worker.h"
 #include "module_folder.h"
 #include "profile_runner.h"
-#include "record_folder.h"
 #include "result_handoff.h"
 #include "run_watcher.h"
 #include "serial_connect.h"
@@ -35,52 +36,75 @@
 namespace {
 
 constexpr int kPollMs = 1000;
-// Polls without a new trace sample after which a recorded run counts as stopped by the station.
+// Polls without a new trace sample after which zr_cli ends a recorded run itself.
 constexpr int kSilentPolls = 30;
 constexpr std::chrono::milliseconds kWorkerEndWait{1000};
 constexpr int kReplyBodyOffset = 2;
+constexpr int kHotAir = 2;  // record index of the hot-air channel
 
-// Ctrl-C reaches the event loop through a pipe: the handler only writes one byte.
-int gInterruptPipe[2] = {-1, -1};
+// Stop signals reach the event loop through a pipe: the handler only writes the signal's number.
+int gSignalPipe[2] = {-1, -1};
 
-void OnInterrupt(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = write(gInterruptPipe[1], &byte, 1);
+void OnStopSignal(int signal) {
+    const auto byte = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t n = write(gSignalPipe[1], &byte, 1);
 }
 
-class InterruptWatch {
+// While it lives, SIGINT, SIGTERM and SIGHUP do not end the process: the run is stopped first.
+class StopSignalWatch {
   public:
-    InterruptWatch() {
-        if (pipe(gInterruptPipe) != 0) {
+    StopSignalWatch() {
+        if (pipe(gSignalPipe) != 0) {
             return;
         }
-        fcntl(gInterruptPipe[1], F_SETFL, O_NONBLOCK);
+        fcntl(gSignalPipe[1], F_SETFL, O_NONBLOCK);
+        fcntl(gSignalPipe[0], F_SETFL, O_NONBLOCK);
         struct sigaction action {};
-        action.sa_handler = OnInterrupt;
+        action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_);
-        sigaction(SIGTERM, &action, &previousTerm_);
-        notifier_ = std::make_unique<QSocketNotifier>(gInterruptPipe[0], QSocketNotifier::Read);
+        for (size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], &action, &previous_[i]);
+        }
+        notifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
     }
-    ~InterruptWatch() {
+    ~StopSignalWatch() {
         notifier_.reset();
-        sigaction(SIGINT, &previous_, nullptr);
-        sigaction(SIGTERM, &previousTerm_, nullptr);
-        close(gInterruptPipe[0]);
-        close(gInterruptPipe[1]);
-        gInterruptPipe[0] = gInterruptPipe[1] = -1;
+        for (size_t i = 0; i < kSignals.size(); ++i) {
+            sigaction(kSignals[i], &previous_[i], nullptr);
+        }
+        close(gSignalPipe[0]);
+        close(gSignalPipe[1]);
+        gSignalPipe[0] = gSignalPipe[1] = -1;
     }
+    StopSignalWatch(const StopSignalWatch&) = delete;
+    StopSignalWatch& operator=(const StopSignalWatch&) = delete;
+
     QSocketNotifier* notifier() const { return notifier_.get(); }
-    void Drain() {
+    // The first signal waiting, 0 when none.
+    int Take() {
         char buffer[16];
-        [[maybe_unused]] const ssize_t n = read(gInterruptPipe[0], buffer, sizeof buffer);
+        const ssize_t n = read(gSignalPipe[0], buffer, sizeof buffer);
+        return n > 0 ? buffer[0] : 0;
     }
 
   private:
-    struct sigaction previous_ {};
-    struct sigaction previousTerm_ {};
+    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> previous_{};
     std::unique_ptr<QSocketNotifier> notifier_;
 };
+
+QString SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return QStringLiteral("SIGINT");
+        case SIGTERM:
+            return QStringLiteral("SIGTERM");
+        case SIGHUP:
+            return QStringLiteral("SIGHUP");
+        default:
+            return QStringLiteral("signal %1").arg(signal);
+    }
+}
 
 // The console as the runner's logic sees it: submissions wait in a queue for the link.
 class RunConsole final : public IConsoleServices {
@@ -115,7 +139,17 @@ class RunConsole final : public IConsoleServices {
     int unit_ = 0;
 };
 
-enum class Phase { Identify, Choose, Run, Stopping, Done };
+// Identify: the station's texts; ProfileMode: what the "profile" page sends when it is shown;
+// Choose: the list's choice; Running: the run and its status polls; Stopping: the Stop
+// sequence and a status read to see what it left.
+enum class Phase { Identify, ProfileMode, Choose, Running, Stopping, Done };
+
+// How the Stop sequence went.
+struct StopOutcome {
+    int sent = 0;                  // "C33" requests made
+    int delivered = 0;             // ... that the station acknowledged
+    std::optional<bool> hotAirOn;  // as the status read after them reports it
+};
 
 }  // namespace
 
@@ -142,6 +176,8 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
 
     bool finished = false;
     bool passed = false;
+    // A write of the record failed: said at once, and the run is ended for it.
+    QString recordFault;
     RunRecordHost host;
     host.station = [&] {
         RunStation s;
@@ -152,15 +188,23 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         s.version = state.versionText;
         return s;
     };
-    const QString folder = options.run.recordFolder.isEmpty()
-                               ? DefaultRecordFolder(GetModuleFolder())
-                               : options.run.recordFolder;
+    // The program's folder by default; where it cannot take the run, the writer falls back to
+    // $XDG_DATA_HOME/zr_tool.
+    const QString folder =
+        options.run.recordFolder.isEmpty() ? GetModuleFolder() : options.run.recordFolder;
     host.folder = [&] { return folder; };
     host.clock = &clock;
-    host.reportFailure = [&](const QString& text) { err << "run record: " << text << Qt::endl; };
+    host.reportFailure = [&](const QString& text) {
+        err << "run record: " << text << Qt::endl;
+        if (recordFault.isEmpty()) {
+            recordFault = text;
+        }
+    };
+    RunEnd lastEnd = RunEnd::NotFinished;
     host.finished = [&](const RunWriter& writer) {
         const RunVerdict v = writer.Verdict();
         finished = true;
+        lastEnd = writer.record().end;
         passed = v.pass;
         out << (v.pass ? "PASS: " : "FAIL: ") << v.reason << Qt::endl;
         out << "record: " << writer.folder() << Qt::endl;
@@ -176,9 +220,12 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
     QEventLoop loop;
     Phase phase = Phase::Identify;
     bool busy = false;
-    bool refused = false;
-    bool linkFailed = false;
+    bool refused = false;     // the station refused the run before it started
+    bool linkFailed = false;  // the link failed before the run started
+    bool heating = false;     // "C23" went out: from here on the run is ours to end
+    StopOutcome stop;
     QString inFlight;
+    bool inFlightStopping = false;  // the request in flight belongs to the Stop
     std::function<void()> pump;
 
     const auto finish = [&] {
@@ -186,22 +233,92 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         loop.quit();
     };
 
+    // Every ending but "completed" comes here: the record says who ended the run and why, then
+    // the Stop sequence goes out ("C33" twice, as the page's Stop sends it) and a status read
+    // shows what it left. Both "C33" are sent even when the first fails.
+    const auto beginStop = [&](RunEnd end, const QString& cause) {
+        if (phase == Phase::Stopping || phase == Phase::Done) {
+            return;
+        }
+        phase = Phase::Stopping;
+        console.queue.clear();
+        state.sequenceIndex = -1;
+        const SequencePlan plan = ProfileStopSequence();
+        console.queue.push_back(plan.first);
+        for (const QString& text : plan.followUps) {
+            console.queue.push_back(text);
+        }
+        console.queue.push_back(kReadStatus);
+        out << "stopping the run (" << cause << "): sending the Stop sequence "
+            << QStringList(console.queue.begin(), console.queue.end() - 1).join(", ") << Qt::endl;
+        // The Stop goes out first; the record is finished while it travels.
+        pump();
+        watcher.OnStoppedBy(end, cause);
+    };
+
+    const auto reportStop = [&] {
+        if (stop.delivered == 0) {
+            err << "the Stop sequence could not be delivered: the station may still be heating"
+                << Qt::endl;
+        } else if (!stop.hotAirOn.has_value()) {
+            err << "the Stop sequence was acknowledged, but the station's state could not be "
+                   "read back: the station may still be heating"
+                << Qt::endl;
+        } else if (*stop.hotAirOn) {
+            err << "the station still reports the hot air on after the Stop sequence: it may "
+                   "still be heating"
+                << Qt::endl;
+        } else {
+            out << "stopped: the station reports the hot air off" << Qt::endl;
+        }
+    };
+
     ResultHandoff handoff(&context, [&](const LinkResultMessage& m) {
         busy = false;
         const QByteArray reply = TakeReply(request);
         const auto* bytes = reinterpret_cast<const uint8_t*>(reply.constData());
-        if (m.result < 0) {
-            err << inFlight << ": " << ReadFailText(m.result) << Qt::endl;
-            if (IsReplyError(m.result)) {
-                state.sequenceIndex = -1;
-                watcher.OnReplyError();
-            } else {
-                linkFailed = true;
-                watcher.OnConnectionLost();
-                finish();
+        const bool accepted =
+            m.result >= 0 && reply.size() > kReplyBodyOffset && reply.at(1) == 'P';
+        if (phase == Phase::Stopping) {
+            if (!inFlightStopping) {
+                // Sent before the stop began: only said when it failed.
+                if (m.result < 0) {
+                    err << inFlight << ": " << ReadFailText(m.result) << Qt::endl;
+                }
+                pump();
                 return;
             }
-        } else if (reply.size() > kReplyBodyOffset && reply.at(1) == 'P') {
+            const bool isStop = inFlight != kReadStatus;
+            if (m.result < 0) {
+                err << inFlight << ": " << ReadFailText(m.result) << Qt::endl;
+            } else if (accepted) {
+                DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
+                            static_cast<int>(reply.size()) - kReplyBodyOffset, console, curve);
+                if (!isStop) {
+                    stop.hotAirOn = state.record.channelOn[kHotAir] != 0;
+                }
+            } else {
+                err << inFlight << ": refused by the station" << Qt::endl;
+            }
+            if (isStop) {
+                ++stop.sent;
+                stop.delivered += accepted ? 1 : 0;
+            }
+            state.sequenceIndex = -1;
+            pump();
+            return;
+        }
+        if (m.result < 0) {
+            err << inFlight << ": " << ReadFailText(m.result) << Qt::endl;
+            state.sequenceIndex = -1;
+            if (!heating && !IsReplyError(m.result)) {
+                linkFailed = true;
+            }
+            watcher.OnReplyError();
+            beginStop(RunEnd::StoppedByProgram, QStringLiteral("missed reply to %1").arg(inFlight));
+            return;
+        }
+        if (accepted) {
             DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
                         static_cast<int>(reply.size()) - kReplyBodyOffset, console, curve);
             watcher.OnReply(state, {bytes, static_cast<size_t>(reply.size())});
@@ -219,9 +336,11 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                            static_cast<int>(reply.size()) - kReplyBodyOffset, console);
             state.sequenceIndex = -1;
             watcher.OnReply(state, {bytes, static_cast<size_t>(reply.size())});
-            if (phase == Phase::Run && !watcher.recording()) {
+            if (!watcher.recording()) {
                 refused = true;
             }
+            beginStop(RunEnd::StoppedByProgram, QStringLiteral("%1 refused").arg(inFlight));
+            return;
         }
         pump();
     });
@@ -235,15 +354,30 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         if (phase == Phase::Done) {
             return;
         }
+        if (!recordFault.isEmpty() && phase != Phase::Stopping) {
+            beginStop(RunEnd::StoppedByProgram, QStringLiteral("record not written"));
+            return;
+        }
         if (!busy && !console.queue.empty()) {
             inFlight = console.queue.front();
             console.queue.pop_front();
+            if (inFlight == SwitchCommand(Output::HotAir, true)) {
+                heating = true;
+            }
+            inFlightStopping = phase == Phase::Stopping;
             WriteRequest(request, kind, options, inFlight);
             busy = worker.Post(WM_LINK_SINGLE);
             if (!busy) {
                 err << inFlight << ": post thread message fial" << Qt::endl;
-                linkFailed = true;
-                finish();
+                if (phase == Phase::Stopping) {
+                    console.queue.clear();
+                    reportStop();
+                    finish();
+                    return;
+                }
+                linkFailed = !heating;
+                beginStop(RunEnd::StoppedByProgram,
+                          QStringLiteral("%1 could not be sent").arg(inFlight));
             }
             return;
         }
@@ -251,36 +385,58 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             return;
         }
         switch (phase) {
-            case Phase::Identify:
+            case Phase::Identify: {
+                // What the "profile" page sends when it is shown: hot air off, profile mode on.
+                phase = Phase::ProfileMode;
+                const std::optional<ToolbarPlan> shown =
+                    ToolbarPlanFor(StationModel::Ri7640, StationPage::Profile);
+                state.lastProfile = -1;
+                LoadSequence(state, shown->sequence.followUps);
+                console.SubmitCommand(shown->sequence.first, shown->sequence.firstTimeout);
+                pump();
+                return;
+            }
+            case Phase::ProfileMode:
                 // The list's choice, as the runner page sends it.
                 phase = Phase::Choose;
                 ChooseRunnerProfile(state, console, number);
                 pump();
                 return;
             case Phase::Choose:
-                phase = Phase::Run;
                 if (state.record.profilePointCount == 0 || state.record.profileTotalTime == 0) {
                     out << "profile " << number << " is empty" << Qt::endl;
                     refused = true;
-                    finish();
+                    beginStop(RunEnd::StoppedByProgram,
+                              QStringLiteral("profile %1 is empty").arg(number));
                     return;
                 }
-                if (state.record.channelOn[2] != 0) {
+                if (state.record.channelOn[kHotAir] != 0) {
                     out << "running... make sure is closed" << Qt::endl;
                     refused = true;
-                    finish();
+                    beginStop(RunEnd::StoppedByProgram,
+                              QStringLiteral("the hot air was already on"));
                     return;
                 }
+                phase = Phase::Running;
                 RunRunnerProfile(state, console, number);
                 watcher.OnRunPressed(state, number);
                 pump();
                 return;
-            case Phase::Run:
-                if (refused || (!watcher.recording() && !watcher.arming())) {
-                    finish();  // refused before it started, or the record is final
+            case Phase::Running:
+                if (watcher.recording() || watcher.arming()) {
+                    return;
                 }
+                // The record is final: only a completed run is left as the station left it.
+                if (finished && lastEnd == RunEnd::Completed) {
+                    finish();
+                    return;
+                }
+                beginStop(RunEnd::StoppedByProgram,
+                          finished ? QStringLiteral("the run ended: ") + RunEndText(lastEnd)
+                                   : QStringLiteral("the run was not recorded"));
                 return;
             case Phase::Stopping:
+                reportStop();
                 finish();
                 return;
             case Phase::Done:
@@ -293,35 +449,39 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
     int silentTicks = 0;
     size_t samplesSeen = 0;
     QObject::connect(&poll, &QTimer::timeout, &context, [&] {
+        if (phase != Phase::Running) {
+            return;
+        }
         if (const RunWriter* w = watcher.current()) {
             silentTicks = w->record().samples.size() == samplesSeen ? silentTicks + 1 : 0;
             samplesSeen = w->record().samples.size();
-            if (silentTicks >= kSilentPolls) {
-                err << "the station reports no progress" << Qt::endl;
-                watcher.OnNoProgress();
-                pump();
-                return;
-            }
+        } else {
+            ++silentTicks;  // "C23" went out, but no run of the profile shows
         }
-        if (phase == Phase::Run && watcher.recording() && RunnerPollDue(state, 1) &&
-            console.queue.empty() && !busy) {
+        if (silentTicks >= kSilentPolls) {
+            err << "the station reports no progress" << Qt::endl;
+            beginStop(RunEnd::StoppedByProgram, QStringLiteral("no progress"));
+            return;
+        }
+        if (watcher.recording() && RunnerPollDue(state, 1) && console.queue.empty() && !busy) {
             console.SubmitCommand(kReadRunStatus, 1);
             pump();
         }
     });
 
-    InterruptWatch interrupt;
-    if (interrupt.notifier() != nullptr) {
-        QObject::connect(interrupt.notifier(), &QSocketNotifier::activated, &context, [&] {
-            interrupt.Drain();
-            if (phase == Phase::Done || phase == Phase::Stopping) {
-                return;
+    StopSignalWatch stopSignals;
+    if (stopSignals.notifier() != nullptr) {
+        QObject::connect(stopSignals.notifier(), &QSocketNotifier::activated, &context, [&] {
+            const int signal = stopSignals.Take();
+            if (signal == 0 || phase == Phase::Done || phase == Phase::Stopping) {
+                return;  // a stop under way is seen through
             }
-            out << "stopping the run" << Qt::endl;
-            phase = Phase::Stopping;
-            StopRunnerProfile(state, console);
-            watcher.OnStopPressed(state);
-            pump();
+            // Ctrl-C is the user's Stop; the other signals end the run on zr_cli's behalf.
+            if (signal == SIGINT) {
+                beginStop(RunEnd::StoppedByUser, SignalName(signal));
+            } else {
+                beginStop(RunEnd::StoppedByProgram, SignalName(signal));
+            }
         });
     }
 
@@ -329,7 +489,7 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         err << "create work thread fail!" << Qt::endl;
         return kExitLinkFailed;
     }
-    // The station's texts, read once for the record.
+    // The station's texts, read once for the record (read-only queries).
     console.SubmitCommand(kReadVersion, 1);
     console.SubmitCommand(kReadSerial, 1);
     poll.start();
@@ -348,6 +508,13 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
     }
     if (refused) {
         return kExitRefused;
+    }
+    if (heating) {
+        // The run went without a record (its folder could not be made, or it never showed).
+        out << "FAIL: record incomplete: "
+            << (recordFault.isEmpty() ? QStringLiteral("the run was not recorded") : recordFault)
+            << Qt::endl;
+        return kExitRunFailed;
     }
     return linkFailed ? kExitLinkFailed : kExitRunFailed;
 }

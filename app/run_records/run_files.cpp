@@ -135,7 +135,8 @@ QJsonObject RunSummaryJson(const RunRecord& r, const RunVerdict& v) {
     QJsonObject run{{"started", Time(r.started)},
                     {"ended", Time(r.ended)},
                     {"end", RunEndKey(r.end)},
-                    {"endText", RunEndText(r.end)},
+                    {"endText", RunEndWords(r)},
+                    {"endCause", r.endCause},
                     {"samples", static_cast<int>(r.samples.size())},
                     {"lastTime", r.samples.empty() ? 0 : r.samples.back().time}};
     QJsonObject judging{{"tolerance", r.judging.tolerance},
@@ -155,6 +156,7 @@ QJsonObject RunSummaryJson(const RunRecord& r, const RunVerdict& v) {
                        {"run", run},
                        {"judging", judging},
                        {"note", r.note},
+                       {"faults", QJsonArray::fromStringList(r.faults)},
                        {"verdict", verdict},
                        {"samplesFile", QLatin1String(kRunSamplesFile)}};
 }
@@ -197,6 +199,19 @@ bool ReadRunSummary(const QByteArray& json, RunRecord* record, QString* error) {
     r.judging.tolerance = in.Int(judging, "tolerance");
     r.judging.threshold = in.OptInt(judging, "threshold");
     r.note = in.String(root, "note");
+    // Records from before these keys read as whole and ended by no one in particular.
+    if (run.contains(QLatin1String("endCause"))) {
+        r.endCause = in.String(run, "endCause");
+    }
+    if (root.contains(QLatin1String("faults"))) {
+        for (const QJsonValue& f : in.Array(root, "faults")) {
+            if (!f.isString()) {
+                *error = QStringLiteral("key \"faults\" holds a value that is not a text");
+                return false;
+            }
+            r.faults.append(f.toString());
+        }
+    }
     if (!in.ok()) {
         return false;
     }
@@ -226,11 +241,8 @@ bool ReadRunSamples(const QByteArray& csv, std::vector<RunSample>* samples, QStr
         if (line.isEmpty() && i == lines.size() - 1) {
             break;  // after the last line end
         }
+        // A line without its CR LF was cut: it may look like a sample and is not one.
         if (!line.endsWith('\r')) {
-            // A killed console may leave a last line cut short: it is dropped, the rest stands.
-            if (i == lines.size() - 1) {
-                break;
-            }
             *error = QStringLiteral("line %1 does not end with CR LF").arg(i + 1);
             return false;
         }
@@ -239,13 +251,13 @@ bool ReadRunSamples(const QByteArray& csv, std::vector<RunSample>* samples, QStr
         bool ok = f.size() == 5;
         RunSample s;
         if (ok) {
-            bool a = false;
-            bool b = false;
-            bool c = false;
-            s.time = f[0].toInt(&a);
-            s.temp = f[2].toInt(&b);
-            s.air = f[3].toInt(&c);
-            ok = a && b && c;
+            bool good[5] = {};
+            s.time = f[0].toInt(&good[0]);
+            f[1].toDouble(&good[1]);
+            s.temp = f[2].toInt(&good[2]);
+            s.air = f[3].toInt(&good[3]);
+            f[4].toDouble(&good[4]);
+            ok = good[0] && good[1] && good[2] && good[3] && good[4];
         }
         if (!ok) {
             *error = QStringLiteral("line %1 is not a sample").arg(i + 1);

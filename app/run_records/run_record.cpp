@@ -11,12 +11,14 @@ struct EndName {
     const char* text;
 };
 
-constexpr std::array<EndName, 5> kEndNames{{
+constexpr std::array<EndName, 7> kEndNames{{
     {RunEnd::NotFinished, "not-finished", "did not finish"},
     {RunEnd::Completed, "completed", "completed"},
     {RunEnd::StoppedByUser, "stopped-by-user", "stopped by the user"},
     {RunEnd::StoppedByStation, "stopped-by-station", "stopped by the station"},
     {RunEnd::ConnectionLost, "connection-lost", "connection lost"},
+    {RunEnd::StoppedByProgram, "stopped-by-zr_cli", "stopped by zr_cli"},
+    {RunEnd::StoppedByPageSwitch, "stopped-by-console", "stopped by the console (page switch)"},
 }};
 
 const EndName& NameOf(RunEnd end) {
@@ -32,6 +34,11 @@ const EndName& NameOf(RunEnd end) {
 
 QString RunEndText(RunEnd end) {
     return QString::fromLatin1(NameOf(end).text);
+}
+
+QString RunEndWords(const RunRecord& record) {
+    const QString text = RunEndText(record.end);
+    return record.endCause.isEmpty() ? text : text + QStringLiteral(": ") + record.endCause;
 }
 
 QString RunEndKey(RunEnd end) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -30,7 +31,18 @@ struct RunSample {
     double Seconds() const { return tenths >= 0 ? tenths / 10.0 : time; }
 };
 
-enum class RunEnd { NotFinished, Completed, StoppedByUser, StoppedByStation, ConnectionLost };
+// Who or what ended a run. StoppedByProgram: zr_cli ended it itself (no progress, a missed
+// reply, a record it could not write, a stop signal); StoppedByPageSwitch: the console sent
+// "C33" mid-run for a page switch.
+enum class RunEnd {
+    NotFinished,
+    Completed,
+    StoppedByUser,
+    StoppedByStation,
+    ConnectionLost,
+    StoppedByProgram,
+    StoppedByPageSwitch
+};
 
 // "completed", "stopped by the user", ... as the record and the report word it.
 QString RunEndText(RunEnd end);
@@ -56,7 +68,12 @@ struct RunRecord {
     std::vector<RunSample> samples;
     RunJudging judging;
     QString note;
+    QString endCause;    // why the program ended it ("no progress"); empty otherwise
+    QStringList faults;  // what of the record could not be written or checked; empty: whole
 };
+
+// The end in words with its cause: "stopped by zr_cli: no progress".
+QString RunEndWords(const RunRecord& record);
 
 // "C" or "F".
 QString UnitLetter(int unit);

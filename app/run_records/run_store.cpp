@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "kept_verdict.h"
+#include "pdf_check.h"
 #include "run_files.h"
 
 namespace {
@@ -40,7 +42,15 @@ bool LoadRun(const QString& folder, StoredRun* run, QString* error) {
         *error = QStringLiteral("%1: %2").arg(samplesPath, why);
         return false;
     }
-    out.verdict = JudgeRun(out.record);
+    // A finished run's report is part of its evidence: one that is gone or cut makes the
+    // record incomplete.
+    if (out.record.end != RunEnd::NotFinished) {
+        QString pdfError;
+        if (!CheckPdfFile(folder + QLatin1Char('/') + QLatin1String(kRunReportFile), &pdfError)) {
+            out.record.faults.append(pdfError);
+        }
+    }
+    out.verdict = JudgeKeptRun(out.record);
     *run = std::move(out);
     return true;
 }

@@ -78,14 +78,16 @@ void RunWatcher::OnReplyError() {
 
 void RunWatcher::OnConnectionLost() {
     armedNumber_.reset();
+    versionSeen_ = serialSeen_ = false;  // the next connection may reach another station
     if (recording()) {
         End(RunEnd::ConnectionLost);
     }
 }
 
-void RunWatcher::OnNoProgress() {
+void RunWatcher::OnStoppedBy(RunEnd end, const QString& cause) {
+    armedNumber_.reset();
     if (recording()) {
-        End(RunEnd::StoppedByStation);
+        End(end, cause);
     }
 }
 
@@ -101,6 +103,14 @@ void RunWatcher::OnReply(const StationState& state, std::span<const uint8_t> rep
         return;
     }
     const StationRecord& r = state.record;
+    if (Is(reply, 'S', '1') || Is(reply, 'S', '2')) {
+        (reply[3] == '1' ? versionSeen_ : serialSeen_) = true;
+        if (recording()) {
+            // Read for this run after it began: the record takes the station's texts now.
+            writer_->SetIdentity(state.versionText, state.serialText);
+        }
+        return;
+    }
     if (Is(reply, 'D', '2')) {
         if (armedNumber_ && r.profileNumber == *armedNumber_) {
             Begin(state);
@@ -110,6 +120,11 @@ void RunWatcher::OnReply(const StationState& state, std::span<const uint8_t> rep
         return;
     }
     if (!recording()) {
+        return;
+    }
+    if (Is(reply, '3', '3') && host_.hotAirOffEnds) {
+        // Not from Stop (that ends the record before its reply).
+        End(*host_.hotAirOffEnds);
         return;
     }
     if (Is(reply, '1', 'H')) {
@@ -155,12 +170,13 @@ void RunWatcher::Begin(const StationState& state) {
     reported_ = false;
     if (!host_.keepFiles) {
         writer_->StartInMemory(std::move(record));
-        return;
-    }
-    const QString folder = host_.folder ? host_.folder() : QString();
-    if (!writer_->Start(folder, std::move(record))) {
+    } else if (!writer_->Start(host_.folder ? host_.folder() : QString(), std::move(record))) {
         Report(false);
         writer_.reset();
+        return;
+    }
+    if (IdentityWanted() && host_.readIdentity) {
+        host_.readIdentity();
     }
 }
 
@@ -178,15 +194,11 @@ void RunWatcher::TakeSample(const StationState& state) {
     }
 }
 
-void RunWatcher::End(RunEnd end) {
+void RunWatcher::End(RunEnd end, const QString& cause) {
     const QDateTime now = host_.clock ? host_.clock->Now() : QDateTime::currentDateTime();
-    Report(writer_->Finish(end, now));
-    QString error;
-    const QString report = writer_->folder() + QLatin1Char('/') + QLatin1String(kRunReportFile);
-    if (host_.keepFiles && !WriteRunReport(writer_->record(), writer_->Verdict(), report, &error) &&
-        !reported_ && host_.reportFailure) {
-        reported_ = true;
-        host_.reportFailure(error);
+    Report(writer_->Finish(end, now, cause));
+    if (host_.keepFiles) {
+        Report(writer_->WriteReport());  // evidence too: written, then read back as a PDF
     }
     const std::unique_ptr<RunWriter> done = std::move(writer_);
     if (host_.finished) {

@@ -19,10 +19,17 @@ struct RunRecordHost {
     std::function<RunStation()> station;  // identity of the station being run
     std::function<QString()> folder;      // the recording folder
     const IClock* clock = nullptr;
-    // A record's write failed: the text says which file.
+    // A record's write failed (at once, also mid-run): the text says which file.
     std::function<void(const QString&)> reportFailure;
     // A run ended and its record and report are final.
     std::function<void(const RunWriter&)> finished;
+    // A record began without the station's version and serial read on this connection: the
+    // host reads them ("CS1", "CS2", read-only); their replies fill the record in.
+    std::function<void()> readIdentity;
+    // A "C33" reply mid-run that the watcher's Stop did not send ends the run as this: the
+    // console's page switches send it first (StoppedByPageSwitch). Unset: such a reply is one
+    // more reply whose flags tell how the run ended.
+    std::optional<RunEnd> hotAirOffEnds;
     // False: the record stays in memory (no folder, no report), for a host that hands it on.
     bool keepFiles = true;
 };
@@ -55,8 +62,13 @@ class RunWatcher {
     void OnReplyError();
     // The connection closed or was lost.
     void OnConnectionLost();
-    // The station stopped reporting progress while its run was recorded.
-    void OnNoProgress();
+    // The program ends the run itself (`end`, with the cause in words: "no progress"), before
+    // it sends the Stop sequence.
+    void OnStoppedBy(RunEnd end, const QString& cause);
+
+    // True until the station's version and serial replies have both come in on this connection
+    // (from the "sys set" page or from a read for the record).
+    bool IdentityWanted() const { return !versionSeen_ || !serialSeen_; }
 
     bool recording() const { return writer_ != nullptr; }
     bool arming() const { return armedNumber_.has_value(); }
@@ -66,7 +78,7 @@ class RunWatcher {
   private:
     void Begin(const StationState& state);
     void TakeSample(const StationState& state);
-    void End(RunEnd end);
+    void End(RunEnd end, const QString& cause = {});
     void Report(bool written);
 
     RunRecordHost host_;
@@ -77,5 +89,7 @@ class RunWatcher {
     std::unique_ptr<RunWriter> writer_;
     int seenCount_ = 0;  // trace samples already taken from the record
     bool hotAirSeenOn_ = false;
-    bool reported_ = false;  // one failure message per run
+    bool reported_ = false;     // one failure message per run
+    bool versionSeen_ = false;  // replies "S1" and "S2" on this connection
+    bool serialSeen_ = false;
 };

@@ -568,6 +568,10 @@ bool CZR_ToolDlg::OnClose() {
 }
 
 void CZR_ToolDlg::closeEvent(QCloseEvent* event) {
+    if (closeGuard_ && !closed_ && !closeGuard_()) {
+        event->ignore();
+        return;
+    }
     OnClose();
     event->accept();
     QDialog::done(QDialog::Rejected);

@@ -107,6 +107,9 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     IChildDlg* activeStation() const;
     const QString& moduleFolder() const { return moduleFolder_; }
 
+    // Asked before the window closes; false keeps it open (a run under way, say).
+    void SetCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
+
     // The caption "ZR_Tool (%s Release) " with the build date and time.
     static QString Caption();
 
@@ -160,4 +163,5 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::array<CStationContainer*, 4> containers_{};  // children of the frame
     CStationContainer* currentContainer_ = nullptr;
     bool closed_ = false;
+    std::function<bool()> closeGuard_;
 };

@@ -160,7 +160,9 @@ TEST_F(ProfilesOverTheLink, WriteReadBackRunAndStop) {
     ASSERT_TRUE(ConsoleRig::WaitFor([&] { return r.runSampleCount >= 5; }, 15s))
         << r.runSampleCount;
     const auto running = Take();
-    EXPECT_EQ(WithoutPolls(running), (std::vector<std::string>{"C23:P", "C23:P", "CD205:P"}));
+    // The page's own sequence, then the run record's one read of the station's texts.
+    EXPECT_EQ(WithoutPolls(running),
+              (std::vector<std::string>{"C23:P", "C23:P", "CD205:P", "CS1:P", "CS2:P"}));
     const auto polls = std::count(running.begin(), running.end(), std::string("C1H:P"));
     EXPECT_GE(polls, 5);
     // The trace climbs from the room toward the first point.

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -11,7 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <optional>
+#include <vector>
 
+#include "file_size_limit.h"
+#include "read_only_folder.h"
 #include "run_files.h"
 #include "run_store.h"
 #include "run_writer.h"
@@ -50,6 +55,7 @@ TEST_F(RunFolder, SamplesAndSummaryOfACompletedRun) {
         ASSERT_TRUE(w.AddSample({t, 100 + 5 * t + (t == 15 ? 3 : 0), 50}));
     }
     ASSERT_TRUE(w.Finish(RunEnd::Completed, kStart.addSecs(21)));
+    ASSERT_TRUE(w.WriteReport()) << w.lastError().toStdString();
 
     const QByteArray csv = Read(w.folder() + "/samples.csv");
     const QList<QByteArray> lines = csv.split('\n');
@@ -82,6 +88,14 @@ TEST_F(RunFolder, SamplesAndSummaryOfACompletedRun) {
     EXPECT_EQ(back.record.station.address, 3);
     EXPECT_TRUE(back.verdict.pass);
     EXPECT_EQ(back.verdict.reason, w.Verdict().reason);
+
+    // The report is part of the evidence: cut short, the record is no longer a pass.
+    QFile pdf(w.folder() + "/report.pdf");
+    ASSERT_TRUE(pdf.resize(pdf.size() / 2));
+    ASSERT_TRUE(LoadRun(w.folder(), &back, &error)) << error.toStdString();
+    EXPECT_FALSE(back.verdict.pass);
+    EXPECT_TRUE(back.verdict.reason.startsWith("record incomplete: "))
+        << back.verdict.reason.toStdString();
 }
 
 // A console killed in the middle of a run leaves a record that reads back and says so.
@@ -127,15 +141,94 @@ TEST_F(RunFolder, ASecondRunInTheSameSecondGetsItsOwnFolder) {
     EXPECT_EQ(b.folder(), a.folder() + "_2");
 }
 
-TEST_F(RunFolder, AFolderThatCannotBeMadeIsReportedNotDone) {
+// Runs started at the same moment by separate programs race for the folder name: each gets a
+// folder of its own.
+TEST_F(RunFolder, RunsStartedAtOnceInSeparateProcessesAllGetFolders) {
+    constexpr int kRuns = 6;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kRuns; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[1]);
+            char go = 0;
+            [[maybe_unused]] const ssize_t n = read(ready[0], &go, 1);  // all start together
+            RunWriter w;
+            _exit(w.Start(dir_.path(), NewRun()) ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    close(ready[0]);
+    close(ready[1]);  // wakes every child at once
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const QStringList folders =
+        QDir(dir_.path() + "/runs").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(folders.size(), kRuns) << folders.join(' ').toStdString();
+    for (const QString& f : folders) {
+        StoredRun back;
+        QString error;
+        EXPECT_TRUE(LoadRun(dir_.path() + "/runs/" + f, &back, &error)) << error.toStdString();
+    }
+}
+
+// Where the recording folder cannot take runs they go to $XDG_DATA_HOME/zr_tool/runs; where
+// that fails too, the failure is said and nothing claims to be written.
+TEST_F(RunFolder, AnUnwritableFolderFallsBackToTheUsersDataFolder) {
     QFile blocker(dir_.path() + "/file");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toLocal8Bit());
+    RunWriter moved;
+    EXPECT_TRUE(moved.Start(dir_.path() + "/file", NewRun())) << moved.lastError().toStdString();
+    EXPECT_EQ(moved.folder(), dir_.path() + "/data/zr_tool/runs/2026-03-05_08-07-09_profile05");
+
+    qputenv("XDG_DATA_HOME", (dir_.path() + "/file/data").toLocal8Bit());
     RunWriter w;
     EXPECT_FALSE(w.Start(dir_.path() + "/file", NewRun()));
-    EXPECT_TRUE(w.lastError().startsWith("cannot create the folder"))
+    qputenv("XDG_DATA_HOME", oldData);
+    EXPECT_TRUE(w.lastError().startsWith("cannot create the folder " + dir_.path() + "/file/runs"))
         << w.lastError().toStdString();
     EXPECT_FALSE(w.AddSample({1, 100, 50}));
+}
+
+// Rows that cannot be written leave a gap that the record names; the verdict is then "record
+// incomplete", and the rows after it start on lines of their own.
+TEST_F(RunFolder, SamplesThatCannotBeWrittenAreAGapAndNoPass) {
+    RunWriter w;
+    ASSERT_TRUE(w.Start(dir_.path(), NewRun()));
+    const QString samples = w.folder() + "/samples.csv";
+    for (int t = 1; t <= 20; ++t) {
+        const bool lost = t >= 5 && t < 9;
+        std::optional<ReadOnlyFolder> readOnly;
+        if (lost) {
+            QFile::setPermissions(samples, QFileDevice::ReadOwner);
+            readOnly.emplace(w.folder());
+            if (!readOnly->Holds()) {
+                GTEST_SKIP() << "writes cannot be refused here";
+            }
+        }
+        EXPECT_EQ(w.AddSample({t, 100 + 5 * t, 50}), !lost) << t;
+        readOnly.reset();
+        QFile::setPermissions(samples, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    ASSERT_TRUE(w.Finish(RunEnd::Completed, kStart.addSecs(21)));
+    EXPECT_EQ(w.record().faults, QStringList{"samples from 5 s to 8 s not written"});
+    EXPECT_FALSE(w.Verdict().pass);
+    EXPECT_EQ(w.Verdict().reason, "record incomplete: samples from 5 s to 8 s not written");
+
+    StoredRun back;
+    QString error;
+    ASSERT_TRUE(LoadRun(w.folder(), &back, &error)) << error.toStdString();
+    EXPECT_EQ(back.record.samples.size(), 16u);
+    EXPECT_EQ(back.record.samples[4].time, 9);
+    EXPECT_FALSE(back.verdict.pass);
 }
 
 struct BadSummary {
@@ -183,12 +276,42 @@ INSTANTIATE_TEST_SUITE_P(
                                  "key \"started\" is not a time"}),
     [](const ::testing::TestParamInfo<BadSummary>& info) { return info.param.name; });
 
-TEST(RunSamples, ACutLastLineIsDroppedOtherDamageRefused) {
+// A full disk lets a row in only half-way: it is cut off again, so the next row does not run
+// into it, and the lost row is a gap.
+TEST_F(RunFolder, ARowCutByAFullDiskIsCutOffAgain) {
+    RunWriter w;
+    ASSERT_TRUE(w.Start(dir_.path(), NewRun()));
+    ASSERT_TRUE(w.AddSample({1, 105, 50}));
+    const QString samples = w.folder() + "/samples.csv";
+    {
+        const FileSizeLimit full(static_cast<rlim_t>(QFileInfo(samples).size() + 5));
+        ASSERT_TRUE(full.Holds());
+        EXPECT_FALSE(w.AddSample({2, 110, 50}));
+        EXPECT_TRUE(w.lastError().startsWith("cannot append to " + samples))
+            << w.lastError().toStdString();
+    }
+    ASSERT_TRUE(w.AddSample({3, 115, 50}));
+    ASSERT_TRUE(w.Finish(RunEnd::StoppedByUser, kStart.addSecs(4)));
+    EXPECT_EQ(w.record().faults, QStringList{"samples from 2 s to 2 s not written"});
+    EXPECT_EQ(Read(samples),
+              "time,planned,actual,air,deviation\r\n1,105.0,105,50,0.0\r\n"
+              "3,115.0,115,50,0.0\r\n");
+}
+
+// A cut line may look like a sample ("2,110.0,11" of "2,110.0,110,...") and is refused, last
+// line or not; so is every line that does not parse.
+TEST(RunSamples, ALineThatIsCutOrDoesNotParseIsRefused) {
     std::vector<RunSample> s;
     QString error;
-    EXPECT_TRUE(ReadRunSamples("time,planned,actual,air,deviation\r\n1,105.0,105,50,0.0\r\n2,11",
-                               &s, &error));
-    EXPECT_EQ(s.size(), 1u);
+    EXPECT_FALSE(ReadRunSamples(
+        "time,planned,actual,air,deviation\r\n1,105.0,105,50,0.0\r\n2,110.0,110,50,0", &s, &error));
+    EXPECT_EQ(error, "line 3 does not end with CR LF");
+    EXPECT_FALSE(ReadRunSamples(
+        "time,planned,actual,air,deviation\r\n1,105.0,105,502,110.0,110,50,0.0\r\n", &s, &error));
+    EXPECT_EQ(error, "line 2 is not a sample");
+    EXPECT_FALSE(
+        ReadRunSamples("time,planned,actual,air,deviation\r\n1,1x5.0,105,50,0.0\r\n", &s, &error));
+    EXPECT_EQ(error, "line 2 is not a sample");
     EXPECT_FALSE(
         ReadRunSamples("time,planned,actual,air,deviation\r\n1,105.0,x,50,0.0\r\n", &s, &error));
     EXPECT_EQ(error, "line 2 is not a sample");
@@ -208,6 +331,7 @@ TEST(RunList, NewestFirstFilteredBySerialAndVerdict) {
             ASSERT_TRUE(w.AddSample({t, 100 + 5 * t, 50}));
         }
         ASSERT_TRUE(w.Finish(end, r.started.addSecs(21)));
+        ASSERT_TRUE(w.WriteReport());
     };
     write(0, "A", RunEnd::Completed);
     write(2, "B", RunEnd::StoppedByUser);

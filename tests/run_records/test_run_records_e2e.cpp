@@ -1,11 +1,14 @@
 // Run records in the real console, over a pseudo-terminal to the simulated 7640: a profile
 // written from the editor, run from the runner page, recorded to the end; then the same with
-// the station told to lag 30 degrees behind each point.
+// the station told to lag 30 degrees behind each point. A run ended by a page switch says so,
+// and closing the console mid-run asks first and stops the run.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "7640/ri7640_dlg.h"
+#include "console_controls.h"
 #include "console_rig.h"
 #include "recorder.h"
 #include "run_store.h"
@@ -36,9 +40,9 @@ constexpr int kTotalTime = 14;
 class RunRecordsOverTheLink : public ::testing::Test {
   protected:
     void SetUp() override {
-        // A quick heater, so the station keeps up with the profile's steps; profile runs on.
+        // A quick heater, so the station keeps up with the profile's steps; the "profile" page
+        // puts it into profile mode.
         rig_.bus().AddStation(7640, 0, SimRates{200.0, 3.0});
-        rig_.bus().WithStation(0, [](SimStation& s) { s.State().profileMode = true; });
         ASSERT_TRUE(rig_.Open());
         rig_.Settle();
         container_ = qobject_cast<CRi7640_Dlg*>(rig_.console().container(rig_.ModelIndex()));
@@ -126,6 +130,34 @@ class RunRecordsOverTheLink : public ::testing::Test {
 
     std::vector<StoredRun> Runs() { return ListRuns(rig_.console().recorder().recordFolder()); }
 
+    // Runs stored profile 9 (60 s) from the runner page until the record has samples.
+    void StartLongRun() {
+        rig_.bus().WithStation(0, [](SimStation& s) {
+            SimProfile& p = s.State().profiles[8];
+            p.count = 1;
+            p.points[0] = {60, 150, 50};
+        });
+        ShowPage(kProfileButton);
+        auto* list = Find<QComboBox>("list_Profile");
+        list->setCurrentIndex(8);
+        emit list->activated(8);
+        rig_.Settle(300ms);
+        Press("button_Run");
+        RunWatcher& watcher = hook_->watcher();
+        ASSERT_TRUE(ConsoleRig::WaitFor(
+            [&] {
+                return watcher.current() != nullptr &&
+                       watcher.current()->record().samples.size() >= 2;
+            },
+            10s));
+    }
+    size_t CountSince(const std::string& command, size_t from) const {
+        const auto all = rig_.Requests();
+        return static_cast<size_t>(
+            std::count_if(all.begin() + static_cast<std::ptrdiff_t>(from), all.end(),
+                          [&](const ConsoleRig::Logged& l) { return l.command == command; }));
+    }
+
     ConsoleRig rig_{7640};
     CRi7640_Dlg* container_ = nullptr;
     RunnerHook* hook_ = nullptr;
@@ -133,9 +165,10 @@ class RunRecordsOverTheLink : public ::testing::Test {
 
 TEST_F(RunRecordsOverTheLink, AFollowedRunPassesALaggingOneFailsAtTheFirstPoint) {
     WriteProfile();
-    const auto sent = RunToTheEnd();
-    // The page sends what it always sent.
-    EXPECT_EQ(sent, (std::vector<std::string>{"C23:P", "C23:P", "CD202:P"}));
+    auto sent = RunToTheEnd();
+    // The page sends what it always sent; then, on the connection's first run, the record reads
+    // the station's texts (read-only).
+    EXPECT_EQ(sent, (std::vector<std::string>{"C23:P", "C23:P", "CD202:P", "CS1:P", "CS2:P"}));
 
     auto runs = Runs();
     ASSERT_EQ(runs.size(), 1u);
@@ -144,6 +177,8 @@ TEST_F(RunRecordsOverTheLink, AFollowedRunPassesALaggingOneFailsAtTheFirstPoint)
     ASSERT_EQ(pass.record.points.size(), 3u);
     EXPECT_EQ(pass.record.points[0].temperature, 110);
     EXPECT_EQ(pass.record.station.model, "7640");
+    EXPECT_FALSE(pass.record.station.serial.isEmpty());
+    EXPECT_FALSE(pass.record.station.version.isEmpty());
     EXPECT_EQ(pass.record.end, RunEnd::Completed);
     ASSERT_GE(pass.record.samples.size(), 8u);
     EXPECT_EQ(pass.record.samples.back().time, kTotalTime);
@@ -151,7 +186,8 @@ TEST_F(RunRecordsOverTheLink, AFollowedRunPassesALaggingOneFailsAtTheFirstPoint)
 
     // The station lags 30 degrees behind every point now.
     rig_.bus().WithStation(0, [](SimStation& s) { s.State().runLag = 30; });
-    RunToTheEnd();
+    sent = RunToTheEnd();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "CS1:P"), 0) << "read once per connection";
     runs = Runs();
     ASSERT_EQ(runs.size(), 2u);
     const StoredRun& lag = runs[0].record.started >= runs[1].record.started ? runs[0] : runs[1];
@@ -180,6 +216,52 @@ TEST_F(RunRecordsOverTheLink, AFollowedRunPassesALaggingOneFailsAtTheFirstPoint)
     EXPECT_FALSE(window->shown()[0].verdict.pass);
     EXPECT_TRUE(window->shown()[1].verdict.pass);
     window->close();
+}
+
+// A page switch sends "C33" first: the record says the console ended the run. The record goes
+// to the folder in the "Save" box although "Save" is not ticked.
+TEST_F(RunRecordsOverTheLink, APageSwitchMidRunIsStoppedByTheConsole) {
+    QTemporaryDir typed;
+    rig_.console().controls().folder->setText(typed.path());
+    StartLongRun();
+    rig_.PressToolbar(0);  // "text"
+    RunWatcher& watcher = hook_->watcher();
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] { return !watcher.recording(); }, 5s));
+    const auto runs = ListRuns(typed.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].record.end, RunEnd::StoppedByPageSwitch);
+    EXPECT_EQ(RunEndWords(runs[0].record), "stopped by the console (page switch)");
+    EXPECT_FALSE(runs[0].verdict.pass);
+}
+
+// Closing the console mid-run asks first; Cancel keeps it open and the run going, OK stops the
+// run with the Stop sequence and finishes its record with the report.
+TEST_F(RunRecordsOverTheLink, ClosingDuringARunAsksThenStopsIt) {
+    StartLongRun();
+    RunWatcher& watcher = hook_->watcher();
+    rig_.prompts().answer = IPrompts::Answer::Cancel;
+    size_t mark = rig_.Requests().size();
+    rig_.console().close();
+    ASSERT_FALSE(rig_.prompts().asked.empty());
+    EXPECT_EQ(rig_.prompts().asked.back().kind, "question");
+    EXPECT_EQ(rig_.prompts().asked.back().caption, "warning");
+    EXPECT_TRUE(watcher.recording());
+    rig_.Settle(300ms);
+    EXPECT_EQ(CountSince("C33", mark), 0u);
+
+    rig_.prompts().answer = IPrompts::Answer::Ok;
+    mark = rig_.Requests().size();
+    rig_.console().close();
+    EXPECT_FALSE(watcher.recording());
+    EXPECT_EQ(CountSince("C33", mark), 2u) << "the page's Stop sequence";
+    bool hotAirOn = true;
+    rig_.bus().WithStation(0, [&](SimStation& s) { hotAirOn = s.State().channels[kSimHotAir].on; });
+    EXPECT_FALSE(hotAirOn);
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].record.end, RunEnd::StoppedByUser);
+    EXPECT_TRUE(runs[0].record.faults.isEmpty()) << runs[0].record.faults.join("; ").toStdString();
+    EXPECT_TRUE(QFile::exists(runs[0].folder + "/report.pdf"));
 }
 
 }  // namespace

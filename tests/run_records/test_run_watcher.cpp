@@ -98,6 +98,7 @@ TEST_P(RunEnds, AreToldApart) {
     host.folder = [&] { return dir.path(); };
     ManualClock clock;
     host.clock = &clock;
+    host.hotAirOffEnds = RunEnd::StoppedByPageSwitch;  // as the console has it
     host.finished = [&](const RunWriter& w) { finished.push_back(w.record()); };
     RunWatcher watcher(host);
     Script script(watcher, clock);
@@ -176,6 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
                     w.OnConnectionLost();
                 },
                 true, RunEnd::ConnectionLost, 3},
+        // Every page switch of the 7640 sends "C33" first.
+        EndCase{"APageSwitchMidRunIsTheConsoles",
+                [](Script& s, RunWatcher&) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    s.Reply('3', '3');
+                    s.Sample(2, 120);
+                },
+                true, RunEnd::StoppedByPageSwitch, 1},
+        EndCase{"EndedByTheProgramBeforeItsStop",
+                [](Script& s, RunWatcher& w) {
+                    s.Start();
+                    s.Sample(1, 110);
+                    w.OnStoppedBy(RunEnd::StoppedByProgram, QStringLiteral("no progress"));
+                    s.Reply('3', '3');  // its Stop's reply
+                },
+                true, RunEnd::StoppedByProgram, 1},
         EndCase{"AStatusTheRunnerDidNotAcceptIsNoSample",
                 [](Script& s, RunWatcher& w) {
                     s.Start();
@@ -216,6 +234,43 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 false}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; });
+
+// The station's texts are read once per connection for the record, unless the "sys set" page
+// has read them; replies that come after the record began fill it in.
+TEST(RunWatcher, ReadsTheStationsTextsOncePerConnection) {
+    QTemporaryDir dir;
+    int reads = 0;
+    std::vector<RunRecord> finished;
+    RunRecordHost host;
+    host.folder = [&] { return dir.path(); };
+    ManualClock clock;
+    host.clock = &clock;
+    host.readIdentity = [&] { ++reads; };
+    host.finished = [&](const RunWriter& w) { finished.push_back(w.record()); };
+    RunWatcher watcher(host);
+    Script script(watcher, clock);
+
+    script.Start();
+    ASSERT_TRUE(watcher.recording());
+    EXPECT_EQ(reads, 1);
+    script.state.versionText = QStringLiteral("V3.10");
+    script.Reply('S', '1');
+    script.state.serialText = QStringLiteral("SN-7");
+    script.Reply('S', '2');
+    watcher.OnStopPressed(script.state);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].station.version, "V3.10");
+    EXPECT_EQ(finished[0].station.serial, "SN-7");
+    EXPECT_EQ(RunEndWords(finished[0]), "stopped by the user");
+
+    script.state.record.channelOn[kHotAir] = 0;
+    script.Start();
+    EXPECT_EQ(reads, 1) << "known on this connection";
+    watcher.OnConnectionLost();
+    script.state.record.channelOn[kHotAir] = 0;
+    script.Start();
+    EXPECT_EQ(reads, 2) << "a new connection may reach another station";
+}
 
 // A run someone else started (the gateway sees the hot air on) is followed from its profile
 // reply and kept in memory only: no folder, no report.

@@ -113,9 +113,15 @@ TEST_F(SimDynamicsTest, ProfileRunAdvancesTimeTemperatureAndAir) {
 
 TEST_F(SimDynamicsTest, RunNeedsProfileModeAndStopsWithC33) {
     ASSERT_TRUE(bus_.AddStation(7640, 1));
-    Ask("C23");  // profile mode off: plain hot air, no run
-    Wait(5);
-    EXPECT_EQ(Word(Ask("C1H"), 11), 0);
+    Ask("C53300");
+    Ask("C441");
+    Ask("C440");  // switched off again
+    Ask("C23");   // profile mode off: plain hot air at the set point, no run
+    Wait(40);
+    const SimBytes plain = Ask("C1H");
+    EXPECT_EQ(Word(plain, 11), 0);
+    EXPECT_GT(Word(plain, 8), 150);  // toward 300; profile 1 would hold 150 until 60 s
+    EXPECT_EQ(plain.at(5) & 0x08, 0x08);
     Ask("C33");
     Ask("C441");
     Ask("C23");
