@@ -12,14 +12,15 @@ bool SameRunFolder(const QString& a, const QString& b) {
 }
 
 bool RunGoingOn(const StoredRun& run, const QString& recordingFolder, const QDateTime& now) {
+    const QDir folder(run.folder);
+    const QDateTime written =
+        QFileInfo(folder.filePath(QLatin1String(kRunSummaryFile))).lastModified();
+    const bool fresh = written.isValid() && written.secsTo(now) <= kRunFreshSeconds &&
+                       written.secsTo(now) >= -kRunFreshSeconds;
     if (run.record.end != RunEnd::NotFinished) {
-        return false;
+        // The final summary goes out before the report is drawn: until the report is there, a
+        // freshly finished run is still being finished, not a run with lost evidence.
+        return fresh && !QFileInfo::exists(folder.filePath(QLatin1String(kRunReportFile)));
     }
-    if (SameRunFolder(run.folder, recordingFolder)) {
-        return true;
-    }
-    const QFileInfo summary(QDir(run.folder).filePath(QLatin1String(kRunSummaryFile)));
-    const QDateTime written = summary.lastModified();
-    return written.isValid() && written.secsTo(now) <= kRunFreshSeconds &&
-           written.secsTo(now) >= -kRunFreshSeconds;
+    return SameRunFolder(run.folder, recordingFolder) || fresh;
 }

@@ -14,5 +14,6 @@ inline constexpr int kRunFreshSeconds = 35;
 bool SameRunFolder(const QString& a, const QString& b);
 
 // Whether a stored run is still going on: the one recorded here now (`recordingFolder`, empty
-// when none), or one of another program as above. Such a run has no verdict yet.
+// when none), or one of another program as above, or one whose final summary was just written
+// and whose report is not there yet. Such a run has no verdict yet.
 bool RunGoingOn(const StoredRun& run, const QString& recordingFolder, const QDateTime& now);

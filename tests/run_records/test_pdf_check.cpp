@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "pdf_check.h"
+#include "run_files.h"
 #include "run_report.h"
 
 namespace {
@@ -22,6 +23,14 @@ QByteArray WrittenReport() {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("report.pdf");
+    // The report prints the samples file's hash, so it is written beside it as a run writes it.
+    QFile samples(dir.filePath(QLatin1String(kRunSamplesFile)));
+    EXPECT_TRUE(samples.open(QIODevice::WriteOnly));
+    samples.write(RunSamplesHeader());
+    for (const RunSample& s : r.samples) {
+        samples.write(RunSampleRow(s, 100));
+    }
+    samples.close();
     QString error;
     EXPECT_TRUE(WriteRunReport(r, JudgeRun(r), path, &error)) << error.toStdString();
     QFile f(path);

@@ -192,6 +192,10 @@ TEST_F(RunsWindow, ARunGoingOnShowsAsRunningAndIsWatchedToItsEnd) {
         ASSERT_TRUE(going.AddSample({t, 100 + 5 * t, 50}));
     }
     ASSERT_TRUE(going.Finish(RunEnd::Completed, kStart.addSecs(20 * 60 + 21)));
+    // Finished but its report not drawn yet: still going on, never a fail for a missing PDF.
+    dlg.Refresh();
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "running");
+    ASSERT_TRUE(going.WriteReport());
     ASSERT_TRUE(WaitFor([&] { return list->topLevelItem(0)->text(3) == "pass"; }))
         << list->topLevelItem(0)->text(3).toStdString();
     EXPECT_FALSE(dlg.Running(0));
