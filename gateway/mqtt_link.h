@@ -40,6 +40,14 @@ struct MqttTuning {
     std::chrono::milliseconds farewellWait{1000};
     // Every state (availability) is published again at this interval.
     std::chrono::milliseconds stateRepublish{60000};
+    // MQTT 5 first (its subscription options keep retained commands apart); 3.1.1 when the
+    // broker refuses it, or when this is false.
+    bool mqtt5 = true;
+    // Another client with the same client id: the wait before trying again, and how short a
+    // connection is that counts as cut at once.
+    std::chrono::milliseconds takenOverWait{60000};
+    std::chrono::milliseconds shortSession{3000};
+    int shortSessionsInRow = 3;
 };
 
 // The gateway's connection to the broker over libmosquitto, on a thread of its own that alone
@@ -86,7 +94,7 @@ class MqttLink {
     using Client = std::unique_ptr<mosquitto, ClientDeleter>;
 
     static void OnConnect(mosquitto*, void* self, int rc);
-    static void OnDisconnect(mosquitto*, void* self, int rc);
+    static void OnDisconnect(mosquitto*, void* self, int rc, const void* properties);
     static void OnPublish(mosquitto*, void* self, int mid);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
     // The library's error lines: the cause of a TLS failure is logged from them.
@@ -132,6 +140,10 @@ class MqttLink {
     int backoffMs_ = 0;
     int attempts_ = 0;
     bool everConnected_ = false;
+    bool mqtt5_ = true;
+    int disconnectReason_ = 0;  // the broker's, under MQTT 5
+    std::chrono::steady_clock::time_point connectedAt_;
+    int shortSessions_ = 0;  // connections in a row cut at once
     size_t subscribed_ = 0;
     int unwritten_ = 0;
     std::set<int> unconfirmed_;  // QoS 1 message ids

@@ -26,6 +26,7 @@ ReloadableGateway::ReloadableGateway(QString path, QProcessEnvironment environme
 
 std::unique_ptr<Gateway> ReloadableGateway::Launch(const GatewayConfig& config, QString* error) {
     auto gateway = std::make_unique<Gateway>(config, log_, factory_);
+    gateway->SetReplayGuard(guard_);
     if (!gateway->Start(error)) {
         return nullptr;
     }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +13,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -46,6 +49,18 @@ QString TestBroker::Program() {
             {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
     }
     return found;
+}
+
+QByteArray CommandJson(const QString& text, const QString& id, const QDateTime& issued) {
+    static std::atomic<int> next{0};
+    QJsonObject o;
+    o[QStringLiteral("id")] = id.isEmpty() ? QStringLiteral("test-%1-%2")
+                                                 .arg(QDateTime::currentMSecsSinceEpoch())
+                                                 .arg(next.fetch_add(1))
+                                           : id;
+    o[QStringLiteral("command")] = text;
+    o[QStringLiteral("issued")] = issued.toUTC().toString(Qt::ISODateWithMs);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 TestBroker::TestBroker() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -102,6 +103,11 @@ class TestWatcher {
     std::map<std::pair<QString, QByteArray>, int> counts_;
     bool connected_ = false;
 };
+
+// A command as a publisher sends it: {"id", "command", "issued"}, with an id of its own (a new
+// one unless given) and the time it was issued (now unless given).
+QByteArray CommandJson(const QString& text, const QString& id = {},
+                       const QDateTime& issued = QDateTime::currentDateTimeUtc());
 
 // Runs the event loop (the gateway's serial ports need it) until done() or the bound.
 bool PumpUntil(const std::function<bool()>& done, int boundMs);
