@@ -40,8 +40,9 @@ QString CommandReplayGuard::Admit(const QString& id, const QDateTime& issued, co
     const auto clocks = QStringLiteral("the clocks of the sender and the gateway must agree (NTP)");
     if (age > std::chrono::duration_cast<std::chrono::milliseconds>(maxAge).count()) {
         // Still remembered: the same copy coming again is a repeat, whatever the clocks.
-        ids_.insert(id);
-        byAge_.emplace_back(now, id);
+        if (ids_.size() < kIdLimit && ids_.insert(id).second) {
+            byAge_.emplace_back(now, id);
+        }
         return QStringLiteral("issued %1 s ago, older than the %2 s window; not run (%3)")
             .arg(QString::number(static_cast<double>(age) / 1000.0, 'f', 1))
             .arg(maxAge.count())

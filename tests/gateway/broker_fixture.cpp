@@ -84,10 +84,28 @@ bool TestBroker::Start(QString* error) {
         *error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }
-    // No persistence: a restarted broker knows nothing until the gateway tells it again.
-    conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
-                   .arg(port_)
-                   .toUtf8());
+    // No persistence unless asked for: a restarted broker knows nothing until the gateway tells
+    // it again.
+    conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n").arg(port_).toUtf8());
+    if (persistence_) {
+        // As the test's user: started by root it would drop to one that cannot write there.
+        conf.write(QStringLiteral("user %1\npersistence true\npersistence_location %2/\n")
+                       .arg(CurrentUser(), dir_.path())
+                       .toUtf8());
+    } else {
+        conf.write("persistence false\n");
+    }
+    if (bridgePort_ != 0) {
+        conf.write(QStringLiteral("connection plant\naddress 127.0.0.1:%1\n"
+                                  "remote_clientid bridge-%2\ncleansession false\n"
+                                  "restart_timeout 1\n")
+                       .arg(bridgePort_)
+                       .arg(port_)
+                       .toUtf8());
+        for (const QString& line : bridgeTopics_) {
+            conf.write((QStringLiteral("topic ") + line + QLatin1Char('\n')).toUtf8());
+        }
+    }
     if (!tlsCert_.isEmpty()) {
         if (tlsPort_ == 0) {
             tlsPort_ = FreeLoopbackPort();

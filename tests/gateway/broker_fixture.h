@@ -5,6 +5,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -26,6 +27,14 @@ class TestBroker {
     // Before Start: a TLS listener beside the plain one, with this server certificate and key
     // (PEM files).
     void UseTls(const QString& certFile, const QString& keyFile);
+    // Before Start: keeps retained messages and sessions over a restart, in the test's folder.
+    void UsePersistence() { persistence_ = true; }
+    // Before Start: a bridge to the broker on `remotePort`, with these `topic ...` lines, a
+    // session kept over reconnections (cleansession false), retried every second.
+    void BridgeTo(int remotePort, const QStringList& topicLines) {
+        bridgePort_ = remotePort;
+        bridgeTopics_ = topicLines;
+    }
     // Starts on a free port the first time and on the same port after Stop.
     bool Start(QString* error);
     void Stop();
@@ -42,6 +51,9 @@ class TestBroker {
     int tlsPort_ = 0;
     QString tlsCert_;
     QString tlsKey_;
+    bool persistence_ = false;
+    int bridgePort_ = 0;
+    QStringList bridgeTopics_;
 };
 
 // Certificates made with the openssl program for a test: a CA, a server certificate it signed
