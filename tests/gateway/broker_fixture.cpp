@@ -192,6 +192,7 @@ void TestWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* mes
     watcher->latestQos_[topic] = message->qos;
     if (watcher->keepHistory_) {
         watcher->history_[topic].append(payload);
+        watcher->sequence_.emplace_back(topic, payload);
     }
     ++watcher->counts_[{topic, payload}];
 }
@@ -217,6 +218,11 @@ QList<QByteArray> TestWatcher::History(const QString& topic) const {
     std::lock_guard lock(lock_);
     const auto it = history_.find(topic);
     return it == history_.end() ? QList<QByteArray>() : it->second;
+}
+
+std::vector<std::pair<QString, QByteArray>> TestWatcher::Sequence() const {
+    std::lock_guard lock(lock_);
+    return sequence_;
 }
 
 std::map<QString, QByteArray> TestWatcher::Snapshot() const {

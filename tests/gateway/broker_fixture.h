@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 struct mosquitto;
 
@@ -93,6 +94,8 @@ class TestWatcher {
     std::map<QString, QByteArray> Snapshot() const;
     qint64 Received() const;                                // messages since the start
     QList<QByteArray> History(const QString& topic) const;  // with keepHistory
+    // Every message of every topic in the order they came, with keepHistory.
+    std::vector<std::pair<QString, QByteArray>> Sequence() const;
     int LatestQos(const QString& topic)
         const;  // as delivered: the lower of publish and subscribe; -1 when none
     // How often `payload` came on `topic` since the start: a value that was replaced at once
@@ -111,6 +114,7 @@ class TestWatcher {
     std::map<QString, int> latestQos_;
     bool keepHistory_ = false;
     std::map<QString, QList<QByteArray>> history_;
+    std::vector<std::pair<QString, QByteArray>> sequence_;
     qint64 received_ = 0;
     std::map<std::pair<QString, QByteArray>, int> counts_;
     bool connected_ = false;

@@ -15,6 +15,7 @@
 
 #include "broker_fixture.h"
 #include "gateway_topics.h"
+#include "sim_bus.h"
 #include "simulated_buses.h"
 
 namespace {
@@ -237,6 +238,92 @@ TEST(GatewayDemoReload, IsIgnoredWithALineAsTheDemoHasNoFile) {
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(demo.exitCode(), 0);
 }
+
+// Commands queued behind one that waits for a station that does not answer, when the gateway
+// is stopped or reloaded: every accepted command gets its final result, the one in flight its
+// real outcome, the others "not run", and all of them before the gateway's farewell.
+class GatewayQueuedCommands : public GatewayReload, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GatewayQueuedCommands, EachGetsItsFinalResultBeforeTheFarewell) {
+    const int signal = GetParam();
+    const bool reload = signal == SIGHUP;
+    const QString commandTopic = QStringLiteral("zrreload-cmd");
+    TestWatcher watcher(broker_.Port(), QStringLiteral("#"), true);
+    sims_.Bus(0).WithStation(2, [](SimStation& s) { s.SetFault({SimFaultKind::NoReply}); });
+    const QString commands =
+        QStringLiteral("[commands]\ntopic = %1\nallow = C21, C31\n").arg(commandTopic);
+    WriteConfig(QStringLiteral("3480:1, 3420:2"));
+    QFile f(path_);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(commands.toUtf8());
+    f.close();
+    StartGateway();
+    ASSERT_TRUE(WaitFor(watcher, StateTopic(), "online")) << Log().toStdString();
+    ASSERT_TRUE(WaitForLog(QStringLiteral("taking commands"))) << Log().toStdString();
+    PumpUntil([] { return false; }, 300);
+
+    // Four for the silent station (one goes out and waits for its reply, three queue), four
+    // for the other queue behind them.
+    const auto topic = [&](int address) {
+        return commandTopic + QStringLiteral("/line/") + QString::number(address);
+    };
+    for (int i = 0; i < 4; ++i) {
+        watcher.Publish(topic(2), CommandJson(QStringLiteral("C21")));
+    }
+    for (int i = 0; i < 4; ++i) {
+        watcher.Publish(topic(1),
+                        CommandJson(i % 2 == 0 ? QStringLiteral("C21") : QStringLiteral("C31")));
+    }
+    ASSERT_TRUE(WaitForLog(QStringLiteral("command accepted for line/2"))) << Log().toStdString();
+    if (reload) {
+        WriteConfig(QStringLiteral("3480:1"));  // the silent station dropped
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(commands.toUtf8());
+        f.close();
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(gateway_.processId()), signal), 0);
+    if (reload) {
+        ASSERT_TRUE(WaitForLog(QStringLiteral("configuration reloaded"))) << Log().toStdString();
+        PumpUntil([] { return false; }, 500);
+    } else {
+        ASSERT_TRUE(gateway_.waitForFinished(10000));
+        EXPECT_EQ(gateway_.exitCode(), 0);
+        ASSERT_TRUE(WaitFor(watcher, StateTopic(), "offline"));
+    }
+
+    const QString notRun = reload ? QStringLiteral("not run: the gateway is reloading")
+                                  : QStringLiteral("not run: the gateway is stopping");
+    int results = 0;
+    int timedOut = 0;
+    int notRunCount = 0;
+    bool farewellSeen = false;
+    for (const auto& [t, payload] : watcher.Sequence()) {
+        if (t == StateTopic() && payload == "offline") {
+            farewellSeen = true;
+        }
+        if (!t.startsWith(commandTopic) || !t.endsWith(QStringLiteral("/result"))) {
+            continue;
+        }
+        ++results;
+        EXPECT_FALSE(farewellSeen) << "a result after the farewell: " << payload.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(payload).object();
+        EXPECT_FALSE(o[QStringLiteral("id")].toString().isEmpty());
+        const QString text = o[QStringLiteral("accepted")].toBool()
+                                 ? o[QStringLiteral("result")].toString()
+                                 : o[QStringLiteral("reason")].toString();
+        timedOut += text.contains(QStringLiteral("timeout")) ? 1 : 0;
+        notRunCount += text == notRun ? 1 : 0;
+    }
+    EXPECT_EQ(results, 8) << Log().toStdString();
+    EXPECT_EQ(timedOut, 1) << "the one in flight: its real outcome\n" << Log().toStdString();
+    EXPECT_EQ(notRunCount, 7) << Log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, GatewayQueuedCommands, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SIGHUP ? std::string("Reload")
+                                                         : std::string("Stop");
+                         });
 
 }  // namespace
 
