@@ -125,7 +125,8 @@ struct Parser {
             return Int(key, value, 50, 3600000, config.intervalMs);
         }
         if (key == QLatin1String("timeout_s")) {
-            return Int(key, value, 1, 60, config.timeoutSeconds);
+            // A stop waits for the exchange a bus is in: the unit's TimeoutStopSec holds it.
+            return Int(key, value, 1, kMaxTimeoutSeconds, config.timeoutSeconds);
         }
         if (key == QLatin1String("offline_after")) {
             return Int(key, value, 1, 1000, config.offlineAfter);
@@ -411,8 +412,8 @@ QString CheckNamedFiles(const GatewayConfig& config, const std::map<QString, int
     const BrokerConfig& b = config.broker;
     const std::pair<const char*, const QString*> files[] = {{"tls_ca_file", &b.tlsCaFile},
                                                             {"tls_ca_path", &b.tlsCaPath},
-                                                            {"tls_cert", &b.tlsCertFile},
-                                                            {"tls_key", &b.tlsKeyFile}};
+                                                            {"tls_key", &b.tlsKeyFile},
+                                                            {"tls_cert", &b.tlsCertFile}};
     for (const auto& [key, path] : files) {
         if (path->isEmpty()) {
             continue;

@@ -66,6 +66,11 @@ struct DiscoveryConfig {
     QString prefix = QStringLiteral("homeassistant");
 };
 
+// The longest reply time-out of one exchange. A stop takes the exchange a bus is in (its request
+// and its reply, each up to the time-out) and the farewell wait: 2 x 10 + 1 s, inside the
+// unit's TimeoutStopSec=30.
+inline constexpr int kMaxTimeoutSeconds = 10;
+
 struct GatewayConfig {
     std::vector<BusConfig> buses;
     BrokerConfig broker;

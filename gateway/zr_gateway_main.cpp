@@ -51,6 +51,24 @@ GatewayConfig DemoConfig(const GatewayOptions& options, const std::vector<BusCon
     return config;
 }
 
+QString CheckSummary(const QString& path, const GatewayConfig& config) {
+    int stations = 0;
+    for (const BusConfig& bus : config.buses) {
+        stations += static_cast<int>(bus.stations.size());
+    }
+    return QStringLiteral(
+               "%1: configuration accepted: %2 bus(es), %3 station(s), broker %4:%5 "
+               "as %6, %7\n")
+        .arg(path)
+        .arg(config.buses.size())
+        .arg(stations)
+        .arg(config.broker.host)
+        .arg(config.broker.port)
+        .arg(config.broker.clientId,
+             config.commands.Enabled() ? QStringLiteral("commands on %1").arg(config.commands.topic)
+                                       : QStringLiteral("read-only"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +103,10 @@ int main(int argc, char** argv) {
             return kExitBadArguments;
         }
         config = *loaded.config;
+        if (options.check) {
+            std::fputs(qPrintable(CheckSummary(options.configPath, config)), stdout);
+            return kExitOk;
+        }
     }
 
     // Before the start, so that a reload asked for meanwhile waits instead of ending the program.

@@ -77,8 +77,51 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  "cannot read /nonexistent/zr.conf"},
         BadStart{"BadLine", {}, "[bus a]\nstations = 3420:x\n", "line 2: station '3420:x'"},
-        BadStart{"BrokerWithoutDemo", {"--broker", "127.0.0.1"}, "", "--broker goes with --demo"}),
+        BadStart{"BrokerWithoutDemo", {"--broker", "127.0.0.1"}, "", "--broker goes with --demo"},
+        // Start-up errors that a service would otherwise turn into a restart loop: each one at
+        // load, with its line or file, exit 2.
+        BadStart{"ClientIdWithHash",
+                 {},
+                 "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\nclient_id = gw#1\n",
+                 "line 5: client_id 'gw#1' must not hold #, + or /"},
+        BadStart{"MissingCaFile",
+                 {},
+                 "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\n"
+                 "tls_ca_file = /nonexistent/ca.pem\n",
+                 "line 5: tls_ca_file /nonexistent/ca.pem does not exist"},
+        BadStart{"MissingKey",
+                 {},
+                 "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\ntls_ca_path = /\n"
+                 "tls_cert = /nonexistent/gw.pem\ntls_key = /nonexistent/gw.key\n",
+                 "line 7: tls_key /nonexistent/gw.key does not exist"},
+        BadStart{"PortTwice",
+                 {},
+                 "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\nport = 1883\n"
+                 "port = 1884\n",
+                 "line 6: port is given twice in [broker], on line 5 and on line 6"},
+        BadStart{"TimeoutAboveTheStopBound",
+                 {},
+                 "timeout_s = 30\n",
+                 "line 1: timeout_s must be a whole number from 1 to 10"},
+        BadStart{"CheckARefusedFile",
+                 {"--check"},
+                 "[bus a]\nport = /dev/x\n",
+                 "bus 'a' names no stations"},
+        BadStart{"CheckWithoutFile", {"--check"}, nullptr, "--check needs --config FILE"}),
     [](const ::testing::TestParamInfo<BadStart>& info) { return info.param.name; });
+
+TEST(ZrGatewayCli, CheckReportsAnAcceptedFileAndExitsWithoutConnecting) {
+    QTemporaryDir dir;
+    const QString path = WriteFile(dir, QStringLiteral("[broker]\nport = 1\nclient_id = gw1\n"
+                                                       "[bus a]\nport = /dev/x\nstations = "
+                                                       "3420:1, 3480:2\n"));
+    const Outcome r = Start({QStringLiteral("--check"), QStringLiteral("--config"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(path + QStringLiteral(": configuration accepted: 1 bus(es), 2 "
+                                                     "station(s), broker 127.0.0.1:1 as gw1")))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains(QLatin1String("connecting"))) << r.err.toStdString();
+}
 
 TEST(ZrGatewayCli, KeepsTryingWhatItCannotReachAndNeverPrintsThePassword) {
     QTemporaryDir dir;
