@@ -243,6 +243,9 @@ void BusPoller::PollStation(Station& station) {
     }
     ++station.answered;
     station.failuresInRow = 0;
+    if (station.availability == 0) {
+        log_(QStringLiteral("%1/%2 answers again").arg(bus_.name).arg(address));
+    }
     Follow(station, reply);
     const QDateTime now = clock_();
     for (const ChannelStatus& channel : decoded.status.channels) {

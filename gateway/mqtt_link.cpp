@@ -82,6 +82,9 @@ MqttLink::Client MqttLink::NewClient(QString* error) {
             c, [](mosquitto* m, void* self, int rc, const mosquitto_property* properties) {
                 OnDisconnect(m, self, rc, properties);
             });
+    } else {
+        mosquitto_disconnect_callback_set(
+            c, [](mosquitto* m, void* self, int rc) { OnDisconnect(m, self, rc, nullptr); });
     }
     // The outbox bounds what is in flight; the library queues nothing of its own.
     mosquitto_max_inflight_messages_set(c, 0);
@@ -184,10 +187,10 @@ void MqttLink::Run() {
         const int rc = mosquitto_loop(client_.get(), kLoopMs, 1);
         const int err = errno;
         if (rc != MOSQ_ERR_SUCCESS) {
-            if (disconnectReason_ != 0) {
+            if (disconnectReason_ >= 128) {
                 GiveUp(QStringLiteral("the broker ended the connection: %1")
                            .arg(QString::fromUtf8(mosquitto_reason_string(disconnectReason_))));
-            } else if (rc == MOSQ_ERR_KEEPALIVE) {
+            } else if (rc == MOSQ_ERR_KEEPALIVE || disconnectReason_ == MOSQ_ERR_KEEPALIVE) {
                 GiveUp(QStringLiteral("keep-alive time-out: no answer from the broker within %1 s")
                            .arg(broker_.keepAliveSeconds));
             } else {
@@ -440,10 +443,8 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
 }
 
 void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const void*) {
-    // A reason code of the broker's DISCONNECT; below 128 it is the library's own error.
-    if (rc >= 128) {
-        static_cast<MqttLink*>(self)->disconnectReason_ = rc;
-    }
+    // A reason code of the broker's DISCONNECT (128 and up), or the library's own error.
+    static_cast<MqttLink*>(self)->disconnectReason_ = rc;
 }
 
 void MqttLink::OnPublish(mosquitto*, void* self, int mid) {

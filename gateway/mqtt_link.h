@@ -141,7 +141,7 @@ class MqttLink {
     int attempts_ = 0;
     bool everConnected_ = false;
     bool mqtt5_ = true;
-    int disconnectReason_ = 0;  // the broker's, under MQTT 5
+    int disconnectReason_ = 0;  // the broker's (under MQTT 5) or the library's
     std::chrono::steady_clock::time_point connectedAt_;
     int shortSessions_ = 0;  // connections in a row cut at once
     size_t subscribed_ = 0;
