@@ -3,6 +3,10 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -246,7 +250,25 @@ bool MqttLink::Attempt() {
         GiveUp(ErrorText(rc, err));
         return false;
     }
+    BoundSocket();
     return true;
+}
+
+void MqttLink::BoundSocket() {
+    const int fd = mosquitto_socket(client_.get());
+    const int bytes = tuning_.unsentBytes;
+    if (fd < 0 || bytes <= 0) {
+        return;
+    }
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes) != 0) {
+        // Without it the kernel's send buffer becomes the queue on a slow link; say so once.
+        if (!unsentBoundFailed_) {
+            log_(QStringLiteral("cannot bound the socket's unsent bytes (%1); on a slow link the "
+                                "status may fall behind")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            unsentBoundFailed_ = true;
+        }
+    }
 }
 
 void MqttLink::GiveUp(const QString& why) {

@@ -32,7 +32,11 @@ struct MqttTuning {
     // acknowledgements never holds up the status stream. The rest wait in the outbox, where a
     // newer value replaces an older one.
     int maxUnconfirmed = 32;
-    int maxUnwritten = 32;
+    int maxUnwritten = 8;
+    // What may wait unsent in the socket (TCP_NOTSENT_LOWAT): on a slow link the rest waits in
+    // the outbox, where a newer value replaces an older one, instead of in the kernel, where it
+    // would go out however old it is and hold up the keep-alive.
+    int unsentBytes = 512;
     size_t eventLimit = 256;  // command results waiting for the broker
     // An attempt without the broker's answer within this is given up and retried.
     std::chrono::milliseconds connectTimeout{10000};
@@ -105,6 +109,8 @@ class MqttLink {
     void Run();
     // One attempt to connect; false when it failed at once.
     bool Attempt();
+    // Bounds what waits unsent in the new connection's socket.
+    void BoundSocket();
     // Drops the client after a failure and schedules the next attempt.
     void GiveUp(const QString& why);
     void SubscribeNew();
@@ -144,6 +150,7 @@ class MqttLink {
     int disconnectReason_ = 0;  // the broker's (under MQTT 5) or the library's
     std::chrono::steady_clock::time_point connectedAt_;
     int shortSessions_ = 0;  // connections in a row cut at once
+    bool unsentBoundFailed_ = false;
     size_t subscribed_ = 0;
     int unwritten_ = 0;
     std::set<int> unconfirmed_;  // QoS 1 message ids

@@ -207,10 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "still running on the previous configuration"},
         RefusedReload{"MissingFile", nullptr, nullptr, nullptr, "reload refused: cannot read %1",
                       "still running on the previous configuration"},
-        // Parses, but the library refuses it when the gateway starts: the old one comes back.
+        // Checked at load, with the file named: nothing is stopped for it.
         RefusedReload{"TlsFileThatIsNotThere", "3480:1, 3420:2", "tls_ca_file = %1", nullptr,
-                      "reload refused: TLS settings refused",
-                      "back on the previous configuration"}),
+                      "reload refused: %1: line 9: tls_ca_file ",
+                      "no-ca.pem does not exist; still running on the previous configuration"}),
     [](const ::testing::TestParamInfo<RefusedReload>& info) { return info.param.name; });
 
 TEST(GatewayDemoReload, IsIgnoredWithALineAsTheDemoHasNoFile) {
