@@ -105,6 +105,10 @@ void ReloadableGateway::Reload() {
         for (const QString& topic : TopicsLeftBehind(config_, next)) {
             fresh->Publish(topic, kOffline.toUtf8(), Delivery::State);
         }
+        // An empty retained message removes a dropped station's entities from Home Assistant.
+        for (const QString& topic : DiscoveryTopicsLeftBehind(config_, next)) {
+            fresh->Publish(topic, QByteArray(), Delivery::Latest);
+        }
     }
     gateway_ = std::move(fresh);
     config_ = next;

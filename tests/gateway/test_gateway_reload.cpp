@@ -15,6 +15,7 @@
 
 #include "broker_fixture.h"
 #include "gateway_topics.h"
+#include "ha_discovery.h"
 #include "sim_bus.h"
 #include "simulated_buses.h"
 
@@ -237,6 +238,48 @@ TEST(GatewayDemoReload, IsIgnoredWithALineAsTheDemoHasNoFile) {
     ASSERT_TRUE(demo.waitForFinished(10000));
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(demo.exitCode(), 0);
+}
+
+TEST_F(GatewayReload, ADroppedStationsHomeAssistantConfigsAreCleared) {
+    TestWatcher watcher(broker_.Port(), QStringLiteral("homeassistant/#"), true);
+    const QString dropped = DiscoveryNodeId(kClientId, QStringLiteral("line"), 2);
+    const auto configsOf = [&](const QString& node) {
+        QStringList topics;
+        for (const auto& [topic, payload] : watcher.Snapshot()) {
+            if (topic.contains(node) && !payload.isEmpty()) {
+                topics << topic;
+            }
+        }
+        return topics;
+    };
+    WriteConfig(QStringLiteral("3480:1, 3420:2"), QStringLiteral("discovery = homeassistant"));
+    StartGateway();
+    ASSERT_TRUE(PumpUntil([&] { return !configsOf(dropped).isEmpty(); }, kWaitMs))
+        << Log().toStdString();
+    PumpUntil([] { return false; }, 300);
+    const QStringList before = configsOf(dropped);
+
+    WriteConfig(QStringLiteral("3480:1"), QStringLiteral("discovery = homeassistant"));
+    Hangup();
+    ASSERT_TRUE(WaitForLog(QStringLiteral("configuration reloaded"))) << Log().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return configsOf(dropped).isEmpty(); }, kWaitMs))
+        << configsOf(dropped).join(' ').toStdString();
+    // Gone from the broker too: a new subscriber gets none of them, but the kept station's.
+    TestWatcher late(broker_.Port(), QStringLiteral("homeassistant/#"));
+    const QString kept = DiscoveryNodeId(kClientId, QStringLiteral("line"), 1);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const auto& [topic, payload] : late.Snapshot()) {
+                if (topic.contains(kept)) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kWaitMs));
+    for (const QString& topic : before) {
+        EXPECT_TRUE(late.Latest(topic).isEmpty()) << topic.toStdString();
+    }
 }
 
 // Commands queued behind one that waits for a station that does not answer, when the gateway
