@@ -160,6 +160,28 @@ TEST_F(GatewayCommandReplay, AStaleCommandAndARepeatedIdAreNotRunAndEachGetsARes
         << repeated[QStringLiteral("reason")].toString().toStdString();
 }
 
+TEST_F(GatewayCommandReplay, AResultNamesItsIdAndTheTextAsRequestedAndAsSent) {
+    // Limits 200..400 at the station: a set temperature of 450 goes out clamped.
+    sims_.Bus(0).WithStation(2, [](SimStation& s) {
+        s.State().channels[0].lower = 200;
+        s.State().channels[0].upper = 400;
+    });
+    AllowCommands({QStringLiteral("C51")});
+    StartGateway();
+    TestWatcher publisher(broker_.Port(), kCommandTopic + QStringLiteral("/#"), true);
+    ASSERT_TRUE(
+        PumpUntil([&] { return publisher.Connected() && gateway_->BrokerConnected(); }, kWaitMs));
+    Pause(300);
+    publisher.Publish(CommandTopic(2),
+                      CommandJson(QStringLiteral("C51450"), QStringLiteral("set-1")));
+    ASSERT_TRUE(PumpUntil([&] { return !Results(publisher).empty(); }, kWaitMs));
+    const QJsonObject r = Results(publisher)[0];
+    EXPECT_EQ(r[QStringLiteral("id")].toString(), QStringLiteral("set-1"));
+    EXPECT_EQ(r[QStringLiteral("requested")].toString(), QStringLiteral("C51450"));
+    EXPECT_EQ(r[QStringLiteral("command")].toString(), QStringLiteral("C51400"));
+    EXPECT_EQ(r[QStringLiteral("result")].toString(), QStringLiteral("done"));
+}
+
 TEST_F(GatewayCommandReplay, ABareTextIsRefusedWithItsResultUnlessPlainCommandsAreAllowed) {
     auto publisher = StartWithPublisher();
     publisher->Publish(CommandTopic(2), "C21");
