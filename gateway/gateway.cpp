@@ -103,7 +103,7 @@ void Gateway::Stop() {
     // the exchange a bus is in plus the farewell wait.
     StopPollers();
     for (Bus& b : buses_) {
-        b.poller->DropQueued(!farewell_);
+        b.poller->DropQueued(reloading_ || !farewell_);
     }
     std::vector<std::pair<QString, QByteArray>> farewell;
     for (Bus& b : buses_) {
@@ -242,6 +242,11 @@ void Gateway::RefuseCommand(const QString& resultTopic, const CommandMessage& me
     result.text = why;
     result.time = QDateTime::currentDateTimeUtc();
     mqtt_->Publish(resultTopic, CommandResultJson(result), Delivery::Event);
+}
+
+void Gateway::StopForReload() {
+    reloading_ = true;
+    Stop();
 }
 
 void Gateway::StopForHandover() {

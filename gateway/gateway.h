@@ -41,6 +41,9 @@ class Gateway final : public QObject, public IPublishSink {
     // nothing it serves again is published "offline" in between. The broker connection still
     // ends with a DISCONNECT, which keeps the last will from firing.
     void StopForHandover();
+    // Stops with the farewell, for a reload onto another broker: the commands still queued
+    // are "not run: the gateway is reloading".
+    void StopForReload();
 
     uint64_t PublishedCount() const { return mqtt_ ? mqtt_->PublishedCount() : 0; }
     bool BrokerConnected() const { return mqtt_ && mqtt_->IsConnected(); }
@@ -80,4 +83,5 @@ class Gateway final : public QObject, public IPublishSink {
     bool running_ = false;
     std::atomic<size_t> firstRounds_{0};
     bool farewell_ = true;  // false for a handover
+    bool reloading_ = false;
 };

@@ -85,7 +85,7 @@ void ReloadableGateway::Reload() {
     if (sameBroker) {
         gateway_->StopForHandover();
     } else {
-        gateway_->Stop();
+        gateway_->StopForReload();
     }
     gateway_.reset();
 

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (!options.error.isEmpty()) {
-        PrintFatal(options.error + QStringLiteral("\n(try --help)"));
+        PrintFatal(options.error + QStringLiteral(" (try --help)"));
         return kExitBadArguments;
     }
 
