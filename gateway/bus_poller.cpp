@@ -6,6 +6,7 @@
 #include <array>
 
 #include "command_gate.h"
+#include "command_result.h"
 #include "command_set.h"
 #include "command_text.h"
 #include "gateway_topics.h"
@@ -65,13 +66,17 @@ void BusPoller::Stop() {
     }
 }
 
-void BusPoller::QueueCommand(int address, const QString& text) {
+void BusPoller::QueueCommand(int address, const QString& text, const QString& id) {
     QString refused;
     {
         std::lock_guard lock(lock_);
-        refused = admission_.Admit(address, queue_.size(), std::chrono::steady_clock::now());
+        if (dropping_) {
+            refused = NotRunText(reloading_);
+        } else {
+            refused = admission_.Admit(address, queue_.size(), std::chrono::steady_clock::now());
+        }
         if (refused.isEmpty()) {
-            queue_.push_back({address, text});
+            queue_.push_back({address, text, id});
         }
     }
     if (!refused.isEmpty()) {
@@ -79,10 +84,28 @@ void BusPoller::QueueCommand(int address, const QString& text) {
                  .arg(bus_.name)
                  .arg(address)
                  .arg(EscapeForLog(text), refused));
-        PublishResult(address, text, false, refused);
+        PublishResult({address, text, id}, text, false, refused);
         return;
     }
     wake_.notify_all();
+}
+
+void BusPoller::DropQueued(bool reloading) {
+    std::deque<Command> left;
+    {
+        std::lock_guard lock(lock_);
+        left.swap(queue_);
+        dropping_ = true;
+        reloading_ = reloading;
+    }
+    for (const Command& c : left) {
+        log_(QStringLiteral("command for %1/%2 not run: %3: the gateway is %4")
+                 .arg(bus_.name)
+                 .arg(c.address)
+                 .arg(EscapeForLog(c.text),
+                      reloading ? QStringLiteral("reloading") : QStringLiteral("stopping")));
+        PublishResult(c, c.text, false, NotRunText(reloading));
+    }
 }
 
 std::vector<QString> BusPoller::AvailabilityTopics() const {
@@ -230,6 +253,9 @@ void BusPoller::PollStation(Station& station) {
     }
     ++station.answered;
     station.failuresInRow = 0;
+    if (station.availability == 0) {
+        log_(QStringLiteral("%1/%2 answers again").arg(bus_.name).arg(address));
+    }
     Follow(station, reply);
     const QDateTime now = clock_();
     for (const ChannelStatus& channel : decoded.status.channels) {
@@ -281,15 +307,17 @@ void BusPoller::RunCommands() {
     }
 }
 
-void BusPoller::PublishResult(int address, const QString& command, bool accepted,
+void BusPoller::PublishResult(const Command& command, const QString& sent, bool accepted,
                               const QString& text) {
-    QJsonObject o;
-    o[QStringLiteral("command")] = command;
-    o[QStringLiteral("accepted")] = accepted;
-    o[accepted ? QStringLiteral("result") : QStringLiteral("reason")] = text;
-    o[QStringLiteral("time")] = clock_().toUTC().toString(Qt::ISODateWithMs);
-    sink_.Publish(CommandResultTopic(commands_.topic, bus_.name, address),
-                  QJsonDocument(o).toJson(QJsonDocument::Compact), Delivery::Event);
+    CommandResult result;
+    result.id = command.id;
+    result.requested = command.text;
+    result.command = sent;
+    result.accepted = accepted;
+    result.text = text;
+    result.time = clock_();
+    sink_.Publish(CommandResultTopic(commands_.topic, bus_.name, command.address),
+                  CommandResultJson(result), Delivery::Event);
 }
 
 void BusPoller::Follow(Station& station, const QByteArray& reply) {
@@ -326,7 +354,7 @@ void BusPoller::RunCommand(const Command& command) {
     }
     if (station == nullptr) {
         log_(QStringLiteral("command refused for %1: no such station").arg(where));
-        PublishResult(command.address, command.text, false, QStringLiteral("no such station"));
+        PublishResult(command, command.text, false, QStringLiteral("no such station"));
         return;
     }
     GateDecision gate =
@@ -344,7 +372,7 @@ void BusPoller::RunCommand(const Command& command) {
     if (!gate.accepted) {
         log_(QStringLiteral("command refused for %1: %2: %3")
                  .arg(where, EscapeForLog(command.text), EscapeForLog(gate.reason)));
-        PublishResult(command.address, command.text, false, gate.reason);
+        PublishResult(command, command.text, false, gate.reason);
         return;
     }
     log_(QStringLiteral("command accepted for %1: %2%3")
@@ -369,5 +397,5 @@ void BusPoller::RunCommand(const Command& command) {
         outcome = QStringLiteral("done");
     }
     log_(QStringLiteral("command %1 for %2: %3").arg(gate.text, where, EscapeForLog(outcome)));
-    PublishResult(command.address, gate.text, true, outcome);
+    PublishResult(command, gate.text, true, outcome);
 }

@@ -44,8 +44,12 @@ class BusPoller {
     void RequestStop();
     void Stop();
     // Queues a command text for the station at `address` (any thread), or refuses it at once,
-    // with its result, beyond the queue's bound or the station's rate.
-    void QueueCommand(int address, const QString& text);
+    // with its result, beyond the queue's bound or the station's rate. `id`: the command's own,
+    // carried into its result.
+    void QueueCommand(int address, const QString& text, const QString& id = {});
+    // After Stop: every command still queued, and every one that comes from now on, gets its
+    // final result, "not run: ...".
+    void DropQueued(bool reloading);
     const QString& Name() const { return bus_.name; }
     // Told of every exchange of this bus from now on (stale replies too); nullptr for none.
     // The observer outlives the poller.
@@ -70,6 +74,7 @@ class BusPoller {
     struct Command {
         int address = 0;
         QString text;
+        QString id;
     };
 
     void Run();
@@ -83,7 +88,8 @@ class BusPoller {
     int Exchange(int address, const QString& text, QByteArray& reply);
     void SetAvailability(Station& station, bool online);
     void PublishCounters(const Station& station);
-    void PublishResult(int address, const QString& command, bool accepted, const QString& text);
+    void PublishResult(const Command& command, const QString& sent, bool accepted,
+                       const QString& text);
     // Waits until `until`, a stop or a queued command; false when stopped.
     bool WaitUntil(std::chrono::steady_clock::time_point until);
     void RecordRound(std::chrono::steady_clock::duration took);
@@ -107,6 +113,8 @@ class BusPoller {
     mutable std::mutex lock_;  // guards the queue, stop_'s wake-ups and the round figures
     std::condition_variable wake_;
     std::deque<Command> queue_;
+    bool dropping_ = false;  // after DropQueued
+    bool reloading_ = false;
     CommandAdmission admission_;
     std::atomic<bool> stop_{false};
     std::atomic<IExchangeObserver*> observer_{nullptr};

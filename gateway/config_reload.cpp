@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "gateway_topics.h"
+#include "ha_discovery.h"
 
 std::set<QString> AvailabilityTopicsOf(const GatewayConfig& config) {
     const QString& prefix = config.broker.topicPrefix;
@@ -28,5 +29,17 @@ std::set<QString> TopicsLeftBehind(const GatewayConfig& current, const GatewayCo
     std::set<QString> left;
     std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
                         std::inserter(left, left.end()));
+    return left;
+}
+
+std::set<QString> DiscoveryTopicsLeftBehind(const GatewayConfig& current,
+                                            const GatewayConfig& next) {
+    std::set<QString> left;
+    for (const DiscoveryMessage& m : HomeAssistantDiscovery(current)) {
+        left.insert(m.topic);
+    }
+    for (const DiscoveryMessage& m : HomeAssistantDiscovery(next)) {
+        left.erase(m.topic);
+    }
     return left;
 }

@@ -20,3 +20,8 @@ bool SameBroker(const BrokerConfig& a, const BrokerConfig& b);
 
 // The availability topics `current` serves and `next` does not.
 std::set<QString> TopicsLeftBehind(const GatewayConfig& current, const GatewayConfig& next);
+
+// The Home Assistant discovery config topics `current` publishes and `next` does not: an empty
+// retained message on each removes the dropped station's entities from the dashboard.
+std::set<QString> DiscoveryTopicsLeftBehind(const GatewayConfig& current,
+                                            const GatewayConfig& next);

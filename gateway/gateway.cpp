@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "command_result.h"
 #include "gateway_metrics.h"
 #include "gateway_topics.h"
 #include "ha_discovery.h"
@@ -97,10 +98,12 @@ void Gateway::Stop() {
     running_ = false;
     reopenTimer_.stop();
     metricsTimer_.stop();
-    // The pollers end after their exchange while the link says farewell: the stop takes the
-    // longer of the two, not their sum.
+    // The pollers end first: the command in flight gets its real result and every one still
+    // queued "not run", and the link sends those results before the farewell. The stop takes
+    // the exchange a bus is in plus the farewell wait.
+    StopPollers();
     for (Bus& b : buses_) {
-        b.poller->RequestStop();
+        b.poller->DropQueued(reloading_ || !farewell_);
     }
     std::vector<std::pair<QString, QByteArray>> farewell;
     for (Bus& b : buses_) {
@@ -111,7 +114,6 @@ void Gateway::Stop() {
     farewell.emplace_back(GatewayStateTopic(config_.broker.topicPrefix, config_.broker.clientId),
                           kOffline.toUtf8());
     mqtt_->Stop(farewell_ ? farewell : decltype(farewell){});
-    StopPollers();
     for (Bus& b : buses_) {
         b.link->Close();
     }
@@ -182,8 +184,11 @@ void Gateway::ReopenBuses() {
 }
 
 void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload, bool retained) {
-    // A retained command would run again at every start and every reconnection.
+    const CommandMessage message = ReadCommandMessage(payload, config_.commands.allowPlain);
+    // A retained command would run again at every start and every reconnection; its id is kept,
+    // so that the same command handed on later as a live one (by a bridge) is known.
     if (retained) {
+        guard_->Remember(message.id, QDateTime::currentDateTimeUtc());
         log_(QStringLiteral("retained command on %1 ignored: %2 (command publishers must not "
                             "retain)")
                  .arg(EscapeForLog(topic), EscapeForLog(payload)));
@@ -191,16 +196,57 @@ void Gateway::OnCommandMessage(const QString& topic, const QByteArray& payload, 
     }
     // COMMAND_TOPIC/BUS/ADDRESS; the subscription guarantees the two levels.
     const QStringList tail = topic.mid(config_.commands.topic.size() + 1).split(QLatin1Char('/'));
-    const QString text = QString::fromUtf8(payload);
     bool ok = false;
     const int address = tail.value(1).toInt(&ok);
+    Bus* bus = nullptr;
     for (Bus& b : buses_) {
         if (ok && tail.size() == 2 && b.config.name == tail[0]) {
-            b.poller->QueueCommand(address, text);
+            bus = &b;
+        }
+    }
+    if (bus == nullptr) {
+        log_(QStringLiteral("command on %1 ignored: no such bus and address")
+                 .arg(EscapeForLog(topic)));
+        return;
+    }
+    if (!message.error.isEmpty()) {
+        RefuseCommand(CommandResultTopic(config_.commands.topic, bus->config.name, address),
+                      message, message.error);
+        return;
+    }
+    if (!message.plain) {
+        const QString why =
+            guard_->Admit(message.id, message.issued, QDateTime::currentDateTimeUtc(),
+                          std::chrono::seconds(config_.commands.maxAgeSeconds));
+        if (!why.isEmpty()) {
+            RefuseCommand(CommandResultTopic(config_.commands.topic, bus->config.name, address),
+                          message, why);
             return;
         }
     }
-    log_(QStringLiteral("command on %1 ignored: no such bus and address").arg(EscapeForLog(topic)));
+    bus->poller->QueueCommand(address, message.text, message.id);
+}
+
+void Gateway::RefuseCommand(const QString& resultTopic, const CommandMessage& message,
+                            const QString& why) {
+    log_(QStringLiteral("command refused for %1%2: %3: %4")
+             .arg(EscapeForLog(resultTopic.mid(config_.commands.topic.size() + 1)
+                                   .chopped(QStringLiteral("/result").size())),
+                  message.id.isEmpty() ? QString()
+                                       : QStringLiteral(" (id %1)").arg(EscapeForLog(message.id)),
+                  EscapeForLog(message.text), EscapeForLog(why)));
+    CommandResult result;
+    result.id = message.id;
+    result.requested = message.text;
+    result.command = message.text;
+    result.text = why;
+    result.time = QDateTime::currentDateTimeUtc();
+    mqtt_->Publish(resultTopic, CommandResultJson(result), Delivery::Event);
+}
+
+void Gateway::StopForReload() {
+    reloading_ = true;
+    Stop();
 }
 
 void Gateway::StopForHandover() {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bus_poller.h"
+#include "command_message.h"
+#include "command_replay_guard.h"
 #include "gateway_bus_link.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
@@ -27,6 +29,8 @@ class Gateway final : public QObject, public IPublishSink {
 
     // Before Start: the broker link's bounds and pauses other than the defaults.
     void SetLinkTuning(const MqttTuning& tuning) { tuning_ = tuning; }
+    // Before Start: the ids seen before, kept over a reload; without it the gateway has its own.
+    void SetReplayGuard(std::shared_ptr<CommandReplayGuard> guard) { guard_ = std::move(guard); }
     // False with the reason when a bus kind is not available or the broker settings are
     // refused. Buses that cannot be opened yet and an unreachable broker are retried.
     bool Start(QString* error);
@@ -37,6 +41,9 @@ class Gateway final : public QObject, public IPublishSink {
     // nothing it serves again is published "offline" in between. The broker connection still
     // ends with a DISCONNECT, which keeps the last will from firing.
     void StopForHandover();
+    // Stops with the farewell, for a reload onto another broker: the commands still queued
+    // are "not run: the gateway is reloading".
+    void StopForReload();
 
     uint64_t PublishedCount() const { return mqtt_ ? mqtt_->PublishedCount() : 0; }
     bool BrokerConnected() const { return mqtt_ && mqtt_->IsConnected(); }
@@ -52,6 +59,9 @@ class Gateway final : public QObject, public IPublishSink {
     };
 
     void OnCommandMessage(const QString& topic, const QByteArray& payload, bool retained);
+    // A command refused before it reached a bus's queue, with its result.
+    void RefuseCommand(const QString& resultTopic, const CommandMessage& message,
+                       const QString& why);
     void StopPollers();
     // A poller's first round is done; the last of them makes the gateway "online".
     void OnFirstRound();
@@ -64,6 +74,7 @@ class Gateway final : public QObject, public IPublishSink {
     LogSink log_;
     LinkFactory factory_;
     MqttTuning tuning_;
+    std::shared_ptr<CommandReplayGuard> guard_ = std::make_shared<CommandReplayGuard>();
     std::vector<Bus> buses_;
     std::unique_ptr<MqttLink> mqtt_;  // after the buses: its thread hands commands to them
     QTimer reopenTimer_;
@@ -72,4 +83,5 @@ class Gateway final : public QObject, public IPublishSink {
     bool running_ = false;
     std::atomic<size_t> firstRounds_{0};
     bool farewell_ = true;  // false for a handover
+    bool reloading_ = false;
 };

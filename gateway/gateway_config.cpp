@@ -1,6 +1,7 @@
 #include "gateway_config.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <set>
@@ -24,8 +25,47 @@ QString WithoutComment(const QString& line) {
 struct Parser {
     GatewayConfig config;
     Section section = Section::Top;
+    QString sectionName = QStringLiteral("top");  // "broker", "bus NAME", ...
     int lineNumber = 0;
     QString error;
+    std::map<QString, int> keyLines;      // "SECTION.key" -> the line that gave it
+    std::map<QString, int> sectionLines;  // "broker", "commands" -> their header's line
+
+    // A key given twice in one section would silently win over the first; only the lists
+    // that may go on over several lines are taken again.
+    bool FirstTime(const QString& key) {
+        const auto [it, added] =
+            keyLines.try_emplace(sectionName + QLatin1Char('.') + key, lineNumber);
+        if (added || key == QLatin1String("stations") || key == QLatin1String("allow")) {
+            return true;
+        }
+        const QString where = sectionName == QLatin1String("top")
+                                  ? QStringLiteral("at the top")
+                                  : QStringLiteral("in [%1]").arg(sectionName);
+        return Fail(QStringLiteral("%1 is given twice %2, on line %3 and on line %4")
+                        .arg(key, where)
+                        .arg(it->second)
+                        .arg(lineNumber));
+    }
+
+    bool Once(const QString& name) {
+        const auto [it, added] = sectionLines.try_emplace(name, lineNumber);
+        if (added) {
+            return true;
+        }
+        return Fail(QStringLiteral("[%1] is given twice, on line %2 and on line %3")
+                        .arg(name)
+                        .arg(it->second)
+                        .arg(lineNumber));
+    }
+
+    bool Bool(const QString& key, const QString& value, bool& out) {
+        if (value == QLatin1String("true") || value == QLatin1String("false")) {
+            out = value == QLatin1String("true");
+            return true;
+        }
+        return Fail(QStringLiteral("%1 must be true or false, not '%2'").arg(key, value));
+    }
 
     bool Fail(const QString& message) {
         error = QStringLiteral("line %1: %2").arg(lineNumber).arg(message);
@@ -50,11 +90,13 @@ struct Parser {
         const QStringList words = inner.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() == 1 && words[0] == QLatin1String("broker")) {
             section = Section::Broker;
-            return true;
+            sectionName = words[0];
+            return Once(sectionName);
         }
         if (words.size() == 1 && words[0] == QLatin1String("commands")) {
             section = Section::Commands;
-            return true;
+            sectionName = words[0];
+            return Once(sectionName);
         }
         if (words.size() == 2 && words[0] == QLatin1String("bus")) {
             static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -70,6 +112,7 @@ struct Parser {
             config.buses.push_back({});
             config.buses.back().name = words[1];
             section = Section::Bus;
+            sectionName = QStringLiteral("bus ") + words[1];
             return true;
         }
         return Fail(QStringLiteral("unknown section [%1]; expected [broker], [commands] or "
@@ -82,7 +125,8 @@ struct Parser {
             return Int(key, value, 50, 3600000, config.intervalMs);
         }
         if (key == QLatin1String("timeout_s")) {
-            return Int(key, value, 1, 60, config.timeoutSeconds);
+            // A stop waits for the exchange a bus is in: the unit's TimeoutStopSec holds it.
+            return Int(key, value, 1, kMaxTimeoutSeconds, config.timeoutSeconds);
         }
         if (key == QLatin1String("offline_after")) {
             return Int(key, value, 1, 1000, config.offlineAfter);
@@ -141,6 +185,13 @@ struct Parser {
         }
         if (value.isEmpty() && key != QLatin1String("password")) {
             return Fail(QStringLiteral("%1 is empty").arg(key));
+        }
+        // The id is a level of the gateway's own topic, and the broker's last will goes there.
+        static const QRegularExpression kClientId(QStringLiteral("[#+/]"));
+        if (key == QLatin1String("client_id") && kClientId.match(value).hasMatch()) {
+            return Fail(QStringLiteral("client_id '%1' must not hold #, + or /: it is a level of "
+                                       "the topic PREFIX/gateway/CLIENT_ID")
+                            .arg(value));
         }
         *text = value;
         return true;
@@ -223,6 +274,12 @@ struct Parser {
             config.commands.topic = value;
             return true;
         }
+        if (key == QLatin1String("max_age_s")) {
+            return Int(key, value, 1, 3600, config.commands.maxAgeSeconds);
+        }
+        if (key == QLatin1String("allow_plain_commands")) {
+            return Bool(key, value, config.commands.allowPlain);
+        }
         if (key == QLatin1String("allow")) {
             static const QRegularExpression kCode(QStringLiteral("^C[0-9A-Z]{2}$"));
             for (const QString& item : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -256,6 +313,9 @@ struct Parser {
         }
         const QString key = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1).trimmed();
+        if (!FirstTime(key)) {
+            return false;
+        }
         switch (section) {
             case Section::Top:
                 return Top(key, value);
@@ -346,6 +406,46 @@ struct Parser {
     }
 };
 
+// A TLS file that is not there or cannot be read would only show at the first connection, as
+// the library's "Invalid function arguments provided."
+QString CheckNamedFiles(const GatewayConfig& config, const std::map<QString, int>& lines) {
+    const BrokerConfig& b = config.broker;
+    const std::pair<const char*, const QString*> files[] = {{"tls_ca_file", &b.tlsCaFile},
+                                                            {"tls_ca_path", &b.tlsCaPath},
+                                                            {"tls_key", &b.tlsKeyFile},
+                                                            {"tls_cert", &b.tlsCertFile}};
+    for (const auto& [key, path] : files) {
+        if (path->isEmpty()) {
+            continue;
+        }
+        const QString name = QString::fromLatin1(key);
+        const auto line = lines.find(QStringLiteral("broker.") + name);
+        const QString where =
+            line == lines.end() ? QString() : QStringLiteral("line %1: ").arg(line->second);
+        const QFileInfo info(*path);
+        const bool folder = name == QLatin1String("tls_ca_path");
+        QString why;
+        if (!info.exists()) {
+            why = QStringLiteral("does not exist");
+        } else if (folder && !info.isDir()) {
+            why = QStringLiteral("is not a folder");
+        } else if (!folder && !info.isFile()) {
+            why = QStringLiteral("is not a file");
+        } else if (folder ? !info.isReadable() || !info.isExecutable() : !info.isReadable()) {
+            why = QStringLiteral("cannot be read");
+        } else if (!folder) {
+            QFile file(*path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                why = QStringLiteral("cannot be read: ") + file.errorString();
+            }
+        }
+        if (!why.isEmpty()) {
+            return QStringLiteral("%1%2 %3 %4").arg(where, name, *path, why);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 ConfigResult ParseGatewayConfig(const QString& text, const QProcessEnvironment& environment) {
@@ -354,11 +454,11 @@ ConfigResult ParseGatewayConfig(const QString& text, const QProcessEnvironment& 
     for (const QString& line : lines) {
         ++parser.lineNumber;
         if (!parser.Line(line)) {
-            return {std::nullopt, parser.error};
+            return {std::nullopt, parser.error, {}};
         }
     }
     if (!parser.Finish()) {
-        return {std::nullopt, parser.error};
+        return {std::nullopt, parser.error, {}};
     }
     if (environment.contains(QLatin1String(kEnvUsername))) {
         parser.config.broker.username = environment.value(QLatin1String(kEnvUsername));
@@ -366,15 +466,22 @@ ConfigResult ParseGatewayConfig(const QString& text, const QProcessEnvironment& 
     if (environment.contains(QLatin1String(kEnvPassword))) {
         parser.config.broker.password = environment.value(QLatin1String(kEnvPassword));
     }
-    return {std::move(parser.config), {}};
+    return {std::move(parser.config), {}, std::move(parser.keyLines)};
 }
 
 ConfigResult LoadGatewayConfig(const QString& path, const QProcessEnvironment& environment) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return {std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+        return {
+            std::nullopt, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()), {}};
     }
     ConfigResult result = ParseGatewayConfig(QString::fromUtf8(file.readAll()), environment);
+    if (result.config) {
+        result.error = CheckNamedFiles(*result.config, result.lines);
+        if (!result.error.isEmpty()) {
+            result.config.reset();
+        }
+    }
     if (!result.config) {
         result.error = path + QStringLiteral(": ") + result.error;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -51,6 +52,11 @@ struct BrokerConfig {
 struct CommandConfig {
     QString topic;
     QStringList allowedCodes;  // "C51", "C21", ...: C + family + sub-code
+    // A command older than this (by its "issued" time) is refused: a late copy from a bridge
+    // or a session queue must not act.
+    int maxAgeSeconds = 10;
+    // A bare command text without id or time: it cannot be told from a replayed copy.
+    bool allowPlain = false;
     bool Enabled() const { return !topic.isEmpty() && !allowedCodes.isEmpty(); }
 };
 
@@ -59,6 +65,11 @@ struct DiscoveryConfig {
     bool homeAssistant = false;
     QString prefix = QStringLiteral("homeassistant");
 };
+
+// The longest reply time-out of one exchange. A stop takes the exchange a bus is in (its request
+// and its reply, each up to the time-out) and the farewell wait: 2 x 10 + 1 s, inside the
+// unit's TimeoutStopSec=30.
+inline constexpr int kMaxTimeoutSeconds = 10;
 
 struct GatewayConfig {
     std::vector<BusConfig> buses;
@@ -72,10 +83,12 @@ struct GatewayConfig {
     int metricsMs = 10000;   // between two publications of the gateway's metrics; 0 none
 };
 
-// The file's text parsed, or a message naming the line that is wrong.
+// The file's text parsed, or a message naming the line that is wrong. `lines`: where each
+// key was given ("broker.tls_key" -> 12), for checks made after the parse.
 struct ConfigResult {
     std::optional<GatewayConfig> config;
     QString error;
+    std::map<QString, int> lines;
 };
 
 // Environment variables that supply the broker's credentials, overriding the file, so that
@@ -84,6 +97,7 @@ inline constexpr char kEnvUsername[] = "ZR_GATEWAY_USERNAME";
 inline constexpr char kEnvPassword[] = "ZR_GATEWAY_PASSWORD";
 
 ConfigResult ParseGatewayConfig(const QString& text, const QProcessEnvironment& environment);
+// The file parsed and the files it names (TLS) checked: each exists and can be read.
 ConfigResult LoadGatewayConfig(const QString& path, const QProcessEnvironment& environment);
 
 // The number of a model (ModelOfNumber in station_model.h goes the other way).

@@ -8,6 +8,8 @@ GatewayOptions ParseGatewayOptions(const QStringList& arguments) {
             o.help = true;
         } else if (a == QLatin1String("--demo")) {
             o.demo = true;
+        } else if (a == QLatin1String("--check")) {
+            o.check = true;
         } else if (a == QLatin1String("--config") || a == QLatin1String("--broker")) {
             if (i + 1 >= arguments.size()) {
                 o.error = a + QStringLiteral(" needs a value");
@@ -38,7 +40,9 @@ GatewayOptions ParseGatewayOptions(const QStringList& arguments) {
             return o;
         }
     }
-    if (!o.help && !o.demo && o.configPath.isEmpty()) {
+    if (o.check && o.configPath.isEmpty()) {
+        o.error = QStringLiteral("--check needs --config FILE");
+    } else if (!o.help && !o.demo && o.configPath.isEmpty()) {
         o.error = QStringLiteral("name a configuration file with --config FILE, or try --demo");
     } else if (o.demo && !o.configPath.isEmpty()) {
         o.error = QStringLiteral("--demo brings its own stations; leave out --config");
@@ -51,6 +55,7 @@ GatewayOptions ParseGatewayOptions(const QStringList& arguments) {
 QString GatewayHelpText() {
     return QStringLiteral(
         "Usage: zr_gateway --config FILE\n"
+        "       zr_gateway --check --config FILE\n"
         "       zr_gateway --demo [--broker HOST[:PORT]]\n"
         "Polls soldering and rework stations on one or more buses with the status query and\n"
         "publishes what they report to an MQTT broker, until it is ended with Ctrl+C or SIGTERM.\n"
@@ -58,6 +63,7 @@ QString GatewayHelpText() {
         "logged and the gateway goes on with the configuration it has.\n"
         "\n"
         "  --config FILE          buses, stations, broker and commands (see docs/gateway.md)\n"
+        "  --check                load the file and the files it names, report and exit\n"
         "  --demo                 simulated stations on four pseudo-terminal buses, published\n"
         "                         under zr/demo to the broker at 127.0.0.1:1883\n"
         "  --broker HOST[:PORT]   the demo's broker instead (default port 1883)\n"
@@ -73,6 +79,7 @@ QString GatewayHelpText() {
         "  PREFIX/BUS/ADDRESS/counters      answered and failed exchanges, JSON\n"
         "Commands are taken only when the file names a command topic and allowed codes.\n"
         "\n"
-        "Exit status: 0 after a clean stop, 1 when it cannot start, 2 for a bad command line\n"
-        "or configuration file.\n");
+        "Exit status: 0 after a clean stop (or a file that --check accepts), 1 when it cannot\n"
+        "start, 2 for a bad command line or configuration file (a service does not restart on\n"
+        "2: starting again would not mend it).\n");
 }

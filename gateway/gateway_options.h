@@ -7,6 +7,7 @@
 struct GatewayOptions {
     bool help = false;
     bool demo = false;
+    bool check = false;  // --check: load the file, report and exit
     QString configPath;
     QString brokerHost;  // --broker HOST[:PORT], demo only
     int brokerPort = 0;

@@ -1,6 +1,11 @@
 #include "mqtt_link.h"
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -75,6 +80,16 @@ MqttLink::Client MqttLink::NewClient(QString* error) {
     mosquitto_connect_callback_set(c, &MqttLink::OnConnect);
     mosquitto_publish_callback_set(c, &MqttLink::OnPublish);
     mosquitto_message_callback_set(c, &MqttLink::OnMessage);
+    if (mqtt5_) {
+        mosquitto_int_option(c, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+        mosquitto_disconnect_v5_callback_set(
+            c, [](mosquitto* m, void* self, int rc, const mosquitto_property* properties) {
+                OnDisconnect(m, self, rc, properties);
+            });
+    } else {
+        mosquitto_disconnect_callback_set(
+            c, [](mosquitto* m, void* self, int rc) { OnDisconnect(m, self, rc, nullptr); });
+    }
     // The outbox bounds what is in flight; the library queues nothing of its own.
     mosquitto_max_inflight_messages_set(c, 0);
     int rc = MOSQ_ERR_SUCCESS;
@@ -122,6 +137,7 @@ bool MqttLink::Start(QString* error) {
         return false;
     }
     backoffMs_ = broker_.retryMinMs;
+    mqtt5_ = tuning_.mqtt5;
     nextAttempt_ = Clock::now();
     nextRepublish_ = Clock::now() + tuning_.stateRepublish;
     thread_ = std::thread([this] { Run(); });
@@ -175,7 +191,15 @@ void MqttLink::Run() {
         const int rc = mosquitto_loop(client_.get(), kLoopMs, 1);
         const int err = errno;
         if (rc != MOSQ_ERR_SUCCESS) {
-            GiveUp(ErrorText(rc, err));
+            if (disconnectReason_ >= 128) {
+                GiveUp(QStringLiteral("the broker ended the connection: %1")
+                           .arg(QString::fromUtf8(mosquitto_reason_string(disconnectReason_))));
+            } else if (rc == MOSQ_ERR_KEEPALIVE || disconnectReason_ == MOSQ_ERR_KEEPALIVE) {
+                GiveUp(QStringLiteral("keep-alive time-out: no answer from the broker within %1 s")
+                           .arg(broker_.keepAliveSeconds));
+            } else {
+                GiveUp(ErrorText(rc, err));
+            }
             continue;
         }
         if (refused_) {
@@ -216,6 +240,7 @@ bool MqttLink::Attempt() {
     }
     log_(QStringLiteral("connecting to broker %1 (attempt %2)").arg(Where()).arg(attempts_));
     refused_ = false;
+    disconnectReason_ = 0;
     connectDeadline_ = Clock::now() + tuning_.connectTimeout;
     // Without blocking: the socket connects in the loop, which a stop ends at once.
     const int rc = mosquitto_connect_async(client_.get(), Utf8(broker_.host).constData(),
@@ -225,7 +250,25 @@ bool MqttLink::Attempt() {
         GiveUp(ErrorText(rc, err));
         return false;
     }
+    BoundSocket();
     return true;
+}
+
+void MqttLink::BoundSocket() {
+    const int fd = mosquitto_socket(client_.get());
+    const int bytes = tuning_.unsentBytes;
+    if (fd < 0 || bytes <= 0) {
+        return;
+    }
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &bytes, sizeof bytes) != 0) {
+        // Without it the kernel's send buffer becomes the queue on a slow link; say so once.
+        if (!unsentBoundFailed_) {
+            log_(QStringLiteral("cannot bound the socket's unsent bytes (%1); on a slow link the "
+                                "status may fall behind")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            unsentBoundFailed_ = true;
+        }
+    }
 }
 
 void MqttLink::GiveUp(const QString& why) {
@@ -242,17 +285,35 @@ void MqttLink::GiveUp(const QString& why) {
     unconfirmed_.clear();
     subscribed_ = 0;
     client_.reset();
+    // Two clients with one id take the connection from each other at once, over and over:
+    // the broker says so under MQTT 5, otherwise only the pattern shows it.
+    const bool takenOver = disconnectReason_ == MQTT_RC_SESSION_TAKEN_OVER;
     if (wasConnected) {
+        const bool cutAtOnce = Clock::now() - connectedAt_ < tuning_.shortSession;
+        shortSessions_ = cutAtOnce ? shortSessions_ + 1 : 0;
+    }
+    auto wait = std::chrono::milliseconds(backoffMs_);
+    if (wasConnected && (takenOver || shortSessions_ >= tuning_.shortSessionsInRow)) {
+        wait = std::max(wait, tuning_.takenOverWait);
+        log_(QStringLiteral("another client uses client id %1 on broker %2%3; trying again in "
+                            "%4 ms (give each gateway its own client_id)")
+                 .arg(broker_.clientId, Where(),
+                      takenOver ? QStringLiteral(" (the broker: session taken over)")
+                                : QStringLiteral(" (%1 connections in a row cut at once)")
+                                      .arg(shortSessions_))
+                 .arg(wait.count()));
+    } else if (wasConnected) {
         log_(QStringLiteral("lost the broker %1 (%2); reconnecting in %3 ms")
                  .arg(Where(), why)
-                 .arg(backoffMs_));
+                 .arg(wait.count()));
     } else if (!why.isEmpty()) {
         log_(QStringLiteral("broker %1 cannot be reached (%2); next try in %3 ms")
                  .arg(Where(), why)
-                 .arg(backoffMs_));
+                 .arg(wait.count()));
     }
-    nextAttempt_ = Clock::now() + std::chrono::milliseconds(backoffMs_);
-    backoffMs_ = std::min(backoffMs_ * 2, broker_.retryMaxMs);
+    disconnectReason_ = 0;
+    nextAttempt_ = Clock::now() + wait;
+    backoffMs_ = std::clamp(backoffMs_ * 2, broker_.retryMinMs, broker_.retryMaxMs);
 }
 
 void MqttLink::SubscribeNew() {
@@ -263,7 +324,15 @@ void MqttLink::SubscribeNew() {
                        subscriptions_.end());
     }
     for (const QString& filter : filters) {
-        mosquitto_subscribe(client_.get(), nullptr, Utf8(filter).constData(), 1);
+        // Under MQTT 5 nothing retained comes at the subscription, and a message keeps the
+        // retain flag it was published with, also when a bridge hands it on.
+        if (mqtt5_) {
+            mosquitto_subscribe_v5(
+                client_.get(), nullptr, Utf8(filter).constData(), 1,
+                MQTT_SUB_OPT_RETAIN_AS_PUBLISHED | MQTT_SUB_OPT_SEND_RETAIN_NEVER, nullptr);
+        } else {
+            mosquitto_subscribe(client_.get(), nullptr, Utf8(filter).constData(), 1);
+        }
         ++subscribed_;
     }
 }
@@ -317,6 +386,18 @@ void MqttLink::SayFarewell() {
     if (!client_ || !connected_) {
         return;  // the last will speaks for the gateway
     }
+    // Command results first: every accepted command's final result goes before "offline".
+    size_t results = 0;
+    while (std::optional<OutgoingMessage> m = outbox_.TakeEvent()) {
+        int mid = 0;
+        if (mosquitto_publish(client_.get(), &mid, Utf8(m->topic).constData(),
+                              static_cast<int>(m->payload.size()), m->payload.constData(), 1,
+                              false) == MOSQ_ERR_SUCCESS) {
+            unconfirmedFarewell_.insert(mid);
+            ++published_;
+            ++results;
+        }
+    }
     for (const auto& [topic, payload] : farewell) {
         int mid = 0;
         if (mosquitto_publish(client_.get(), &mid, Utf8(topic).constData(),
@@ -326,17 +407,20 @@ void MqttLink::SayFarewell() {
             ++published_;
         }
     }
+    const size_t sent = farewell.size() + results + unconfirmedEvents_.size();
     const auto deadline = Clock::now() + tuning_.farewellWait;
-    while (!unconfirmedFarewell_.empty() && Clock::now() < deadline) {
+    while ((!unconfirmedFarewell_.empty() || !unconfirmedEvents_.empty()) &&
+           Clock::now() < deadline) {
         if (mosquitto_loop(client_.get(), 20, 1) != MOSQ_ERR_SUCCESS) {
             break;
         }
     }
-    if (!unconfirmedFarewell_.empty()) {
-        log_(QStringLiteral("broker %1 confirmed %2 of %3 \"offline\" messages before the stop")
+    if (!unconfirmedFarewell_.empty() || !unconfirmedEvents_.empty()) {
+        log_(QStringLiteral("broker %1 confirmed %2 of %3 command results and \"offline\" "
+                            "messages before the stop")
                  .arg(Where())
-                 .arg(farewell.size() - unconfirmedFarewell_.size())
-                 .arg(farewell.size()));
+                 .arg(sent - unconfirmedFarewell_.size() - unconfirmedEvents_.size())
+                 .arg(sent));
     }
     // DISCONNECT, so that the broker does not send the last will on top.
     mosquitto_disconnect(client_.get());
@@ -349,6 +433,16 @@ void MqttLink::SayFarewell() {
 
 void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
     auto* link = static_cast<MqttLink*>(self);
+    if (rc != 0 && link->mqtt5_ &&
+        (rc == CONNACK_REFUSED_PROTOCOL_VERSION || rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION)) {
+        link->refused_ = true;
+        link->mqtt5_ = false;
+        link->backoffMs_ = 0;  // at once again, in 3.1.1
+        link->log_(QStringLiteral("broker %1 does not take MQTT 5; using MQTT 3.1.1 (retained "
+                                  "commands are then known by their ids and times only)")
+                       .arg(link->Where()));
+        return;
+    }
     if (rc != 0) {
         link->refused_ = true;
         link->log_(QStringLiteral("broker %1 refused the connection: %2")
@@ -360,6 +454,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
     }
     link->everConnected_ = true;
     link->connected_ = true;
+    link->connectedAt_ = Clock::now();
     link->backoffMs_ = link->broker_.retryMinMs;
     link->log_(
         QStringLiteral("connected to broker %1 as %2").arg(link->Where(), link->broker_.clientId));
@@ -367,6 +462,11 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
     link->SubscribeNew();
     // A new session starts empty: every retained topic again, states first.
     link->outbox_.MarkAllPending();
+}
+
+void MqttLink::OnDisconnect(mosquitto*, void* self, int rc, const void*) {
+    // A reason code of the broker's DISCONNECT (128 and up), or the library's own error.
+    static_cast<MqttLink*>(self)->disconnectReason_ = rc;
 }
 
 void MqttLink::OnPublish(mosquitto*, void* self, int mid) {

@@ -32,7 +32,11 @@ struct MqttTuning {
     // acknowledgements never holds up the status stream. The rest wait in the outbox, where a
     // newer value replaces an older one.
     int maxUnconfirmed = 32;
-    int maxUnwritten = 32;
+    int maxUnwritten = 8;
+    // What may wait unsent in the socket (TCP_NOTSENT_LOWAT): on a slow link the rest waits in
+    // the outbox, where a newer value replaces an older one, instead of in the kernel, where it
+    // would go out however old it is and hold up the keep-alive.
+    int unsentBytes = 512;
     size_t eventLimit = 256;  // command results waiting for the broker
     // An attempt without the broker's answer within this is given up and retried.
     std::chrono::milliseconds connectTimeout{10000};
@@ -40,6 +44,14 @@ struct MqttTuning {
     std::chrono::milliseconds farewellWait{1000};
     // Every state (availability) is published again at this interval.
     std::chrono::milliseconds stateRepublish{60000};
+    // MQTT 5 first (its subscription options keep retained commands apart); 3.1.1 when the
+    // broker refuses it, or when this is false.
+    bool mqtt5 = true;
+    // Another client with the same client id: the wait before trying again, and how short a
+    // connection is that counts as cut at once.
+    std::chrono::milliseconds takenOverWait{60000};
+    std::chrono::milliseconds shortSession{3000};
+    int shortSessionsInRow = 3;
 };
 
 // The gateway's connection to the broker over libmosquitto, on a thread of its own that alone
@@ -86,7 +98,7 @@ class MqttLink {
     using Client = std::unique_ptr<mosquitto, ClientDeleter>;
 
     static void OnConnect(mosquitto*, void* self, int rc);
-    static void OnDisconnect(mosquitto*, void* self, int rc);
+    static void OnDisconnect(mosquitto*, void* self, int rc, const void* properties);
     static void OnPublish(mosquitto*, void* self, int mid);
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
     // The library's error lines: the cause of a TLS failure is logged from them.
@@ -97,6 +109,8 @@ class MqttLink {
     void Run();
     // One attempt to connect; false when it failed at once.
     bool Attempt();
+    // Bounds what waits unsent in the new connection's socket.
+    void BoundSocket();
     // Drops the client after a failure and schedules the next attempt.
     void GiveUp(const QString& why);
     void SubscribeNew();
@@ -132,6 +146,11 @@ class MqttLink {
     int backoffMs_ = 0;
     int attempts_ = 0;
     bool everConnected_ = false;
+    bool mqtt5_ = true;
+    int disconnectReason_ = 0;  // the broker's (under MQTT 5) or the library's
+    std::chrono::steady_clock::time_point connectedAt_;
+    int shortSessions_ = 0;  // connections in a row cut at once
+    bool unsentBoundFailed_ = false;
     size_t subscribed_ = 0;
     int unwritten_ = 0;
     std::set<int> unconfirmed_;  // QoS 1 message ids

@@ -94,6 +94,16 @@ void Outbox::PutBack(const std::vector<OutgoingMessage>& events) {
     }
 }
 
+std::optional<OutgoingMessage> Outbox::TakeEvent() {
+    std::lock_guard lock(lock_);
+    if (events_.empty()) {
+        return std::nullopt;
+    }
+    OutgoingMessage m = std::move(events_.front());
+    events_.pop_front();
+    return m;
+}
+
 void Outbox::Close() {
     std::lock_guard lock(lock_);
     closed_ = true;

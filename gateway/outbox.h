@@ -36,8 +36,10 @@ class Outbox {
     void MarkStatesPending();
     // Events handed out but not confirmed before the link broke go first again.
     void PutBack(const std::vector<OutgoingMessage>& events);
-    // From now on nothing is taken in or handed out.
+    // From now on nothing is taken in or handed out, but for TakeEvent.
     void Close();
+    // The next event, also after Close: the results that still go out before the farewell.
+    std::optional<OutgoingMessage> TakeEvent();
 
     uint64_t Superseded() const;     // values replaced before they were sent
     uint64_t DroppedEvents() const;  // events beyond the bound

@@ -26,6 +26,7 @@ ReloadableGateway::ReloadableGateway(QString path, QProcessEnvironment environme
 
 std::unique_ptr<Gateway> ReloadableGateway::Launch(const GatewayConfig& config, QString* error) {
     auto gateway = std::make_unique<Gateway>(config, log_, factory_);
+    gateway->SetReplayGuard(guard_);
     if (!gateway->Start(error)) {
         return nullptr;
     }
@@ -84,7 +85,7 @@ void ReloadableGateway::Reload() {
     if (sameBroker) {
         gateway_->StopForHandover();
     } else {
-        gateway_->Stop();
+        gateway_->StopForReload();
     }
     gateway_.reset();
 
@@ -103,6 +104,10 @@ void ReloadableGateway::Reload() {
     if (sameBroker) {
         for (const QString& topic : TopicsLeftBehind(config_, next)) {
             fresh->Publish(topic, kOffline.toUtf8(), Delivery::State);
+        }
+        // An empty retained message removes a dropped station's entities from Home Assistant.
+        for (const QString& topic : DiscoveryTopicsLeftBehind(config_, next)) {
+            fresh->Publish(topic, QByteArray(), Delivery::Latest);
         }
     }
     gateway_ = std::move(fresh);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "command_replay_guard.h"
 #include "gateway.h"
 #include "gateway_config.h"
 #include "gateway_log.h"
@@ -42,4 +43,6 @@ class ReloadableGateway {
     GatewayConfig config_;
     QByteArray text_;  // the file as the running configuration was read from it
     std::unique_ptr<Gateway> gateway_;
+    // Kept over reloads: a command seen before one is still known after it.
+    std::shared_ptr<CommandReplayGuard> guard_ = std::make_shared<CommandReplayGuard>();
 };

@@ -4,8 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
 #include <span>
 
+#include "command_set.h"
 #include "decoding.h"
 #include "run_verdict.h"
 
@@ -22,6 +24,15 @@ QString UtcText(const QDateTime& time) {
 
 QJsonValue OrNull(const std::optional<int>& value) {
     return value ? QJsonValue(*value) : QJsonValue();
+}
+
+// Figures computed from the trace, to a tenth: more digits than the station measures say nothing.
+QJsonValue Tenths(const std::optional<double>& value) {
+    return value ? QJsonValue(std::round(*value * 10.0) / 10.0) : QJsonValue();
+}
+
+QJsonValue OrNull(const QString& text) {
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
 }
 
 QByteArray Compact(const QJsonObject& o) {
@@ -41,6 +52,7 @@ RunFollower::RunFollower(QString topic, int address, IPublishSink& sink, Clock c
               RunStation s;
               s.model = QStringLiteral("7640");
               s.address = address_;
+              s.serial = state_.serialText;
               return s;
           };
           host.clock = &clock_;
@@ -98,6 +110,10 @@ void RunFollower::AfterStatus(const QByteArray& statusReply, const Exchange& exc
         // Once per heating: a profile that cannot be read is not asked for again and again.
         profileAsked_ = true;
         startPublished_ = false;
+        // The run's events name the station by its serial; read once, it does not change.
+        if (state_.serialText.isEmpty()) {
+            Ask(kReadSerial, exchange);
+        }
         watcher_.OnRunSeen(number, heatingSince_);
         if (!Ask(QStringLiteral("CD2%1").arg(number, 2, 10, QLatin1Char('0')), exchange)) {
             watcher_.OnReplyError();
@@ -133,6 +149,7 @@ void RunFollower::PublishStartOnce() {
     o[QStringLiteral("event")] = QStringLiteral("start");
     o[QStringLiteral("model")] = r.station.model;
     o[QStringLiteral("address")] = address_;
+    o[QStringLiteral("serial")] = OrNull(r.station.serial.trimmed());
     o[QStringLiteral("profile")] = r.profileNumber;
     o[QStringLiteral("points")] = points;
     o[QStringLiteral("total_time")] = PlannedCurve(r.points).TotalTime();
@@ -153,6 +170,7 @@ void RunFollower::PublishEnd(const RunWriter& run) {
     o[QStringLiteral("event")] = QStringLiteral("end");
     o[QStringLiteral("model")] = r.station.model;
     o[QStringLiteral("address")] = address_;
+    o[QStringLiteral("serial")] = OrNull(r.station.serial.trimmed());
     o[QStringLiteral("profile")] = r.profileNumber;
     o[QStringLiteral("end")] = RunEndKey(r.end);
     o[QStringLiteral("end_text")] = RunEndText(r.end);
@@ -160,8 +178,7 @@ void RunFollower::PublishEnd(const RunWriter& run) {
     o[QStringLiteral("reason")] = v.reason;
     o[QStringLiteral("unit")] = UnitLetter(r.station.unit);
     o[QStringLiteral("tolerance")] = r.judging.tolerance;
-    o[QStringLiteral("max_deviation")] =
-        v.maxDeviation ? QJsonValue(*v.maxDeviation) : QJsonValue();
+    o[QStringLiteral("max_deviation")] = Tenths(v.maxDeviation);
     o[QStringLiteral("max_deviation_at")] =
         v.maxDeviation ? QJsonValue(v.maxDeviationAt) : QJsonValue();
     o[QStringLiteral("first_outside_at")] = OrNull(v.firstOutsideAt);

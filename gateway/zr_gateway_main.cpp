@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "gateway_options.h"
+#include "log_priority.h"
 #include "reloadable_gateway.h"
 #include "simulated_buses.h"
 
@@ -31,12 +32,23 @@ void OnReloadSignal(int) {
 
 void PrintLine(const QString& line) {
     static std::mutex lock;
-    const QByteArray text = (QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) +
-                             QLatin1Char(' ') + line + QLatin1Char('\n'))
-                                .toLocal8Bit();
+    static const bool journal = StderrIsJournal();
+    const QByteArray text =
+        (StderrLine(line, journal, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)) +
+         QLatin1Char('\n'))
+            .toLocal8Bit();
     std::lock_guard guard(lock);
     std::fputs(text.constData(), stderr);
     std::fflush(stderr);
+}
+
+// A message that ends the program, as an error for the journal.
+void PrintFatal(const QString& text) {
+    const QString line = QStringLiteral("zr_gateway: ") + text;
+    std::fputs(((StderrIsJournal() ? QStringLiteral("<3>") : QString()) + line + QLatin1Char('\n'))
+                   .toLocal8Bit()
+                   .constData(),
+               stderr);
 }
 
 GatewayConfig DemoConfig(const GatewayOptions& options, const std::vector<BusConfig>& buses) {
@@ -51,6 +63,24 @@ GatewayConfig DemoConfig(const GatewayOptions& options, const std::vector<BusCon
     return config;
 }
 
+QString CheckSummary(const QString& path, const GatewayConfig& config) {
+    int stations = 0;
+    for (const BusConfig& bus : config.buses) {
+        stations += static_cast<int>(bus.stations.size());
+    }
+    return QStringLiteral(
+               "%1: configuration accepted: %2 bus(es), %3 station(s), broker %4:%5 "
+               "as %6, %7\n")
+        .arg(path)
+        .arg(config.buses.size())
+        .arg(stations)
+        .arg(config.broker.host)
+        .arg(config.broker.port)
+        .arg(config.broker.clientId,
+             config.commands.Enabled() ? QStringLiteral("commands on %1").arg(config.commands.topic)
+                                       : QStringLiteral("read-only"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +91,7 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     if (!options.error.isEmpty()) {
-        std::fprintf(stderr, "zr_gateway: %s\n(try --help)\n", qPrintable(options.error));
+        PrintFatal(options.error + QStringLiteral(" (try --help)"));
         return kExitBadArguments;
     }
 
@@ -71,8 +101,7 @@ int main(int argc, char** argv) {
         for (const BusConfig& bus : DemoBusLayout()) {
             QString error;
             if (!simulated.Add(bus, &error)) {
-                std::fprintf(stderr, "zr_gateway: demo bus %s: %s\n", qPrintable(bus.name),
-                             qPrintable(error));
+                PrintFatal(QStringLiteral("demo bus %1: %2").arg(bus.name, error));
                 return kExitCannotStart;
             }
         }
@@ -81,10 +110,14 @@ int main(int argc, char** argv) {
         const ConfigResult loaded =
             LoadGatewayConfig(options.configPath, QProcessEnvironment::systemEnvironment());
         if (!loaded.config) {
-            std::fprintf(stderr, "zr_gateway: %s\n", qPrintable(loaded.error));
+            PrintFatal(loaded.error);
             return kExitBadArguments;
         }
         config = *loaded.config;
+        if (options.check) {
+            std::fputs(qPrintable(CheckSummary(options.configPath, config)), stdout);
+            return kExitOk;
+        }
     }
 
     // Before the start, so that a reload asked for meanwhile waits instead of ending the program.
@@ -93,7 +126,7 @@ int main(int argc, char** argv) {
                               QProcessEnvironment::systemEnvironment(), PrintLine);
     QString error;
     if (!gateway.Start(config, &error)) {
-        std::fprintf(stderr, "zr_gateway: %s\n", qPrintable(error));
+        PrintFatal(error);
         return kExitCannotStart;
     }
     PrintLine(QStringLiteral("publishing under %1 to %2:%3 every %4 ms")

@@ -1,6 +1,7 @@
 // Simulated stations on pseudo-terminal buses (64 on four by default), polled once a second by
 // the zr_gateway program, which publishes to a Mosquitto broker on a free loopback port, directly
-// or through a proxy that delays every byte (a broker farther away). Measures the CPU time and
+// or through a proxy that delays every byte (a broker farther away) or carries only so many bytes
+// a second (a slow link with a few kB of buffer on the way). Measures the CPU time and
 // memory of the gateway process alone (the stations and the broker run in other processes or
 // threads), the messages per second a subscriber receives, and how old the broker's view of the
 // stations is: the age of the oldest status the broker holds, sampled four times a second.
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
     const int buses = std::clamp(arg(2, 4), 1, 64);
     const int perBus = std::clamp(arg(3, 16), 1, 255);
     const int delayMs = std::clamp(arg(4, 0), 0, 1000);
-    const int baud = std::clamp(arg(5, 0), 0, 4'000'000);  // 0: stations answer at once
+    const int baud = std::clamp(arg(5, 0), 0, 4'000'000);    // 0: stations answer at once
+    const int rate = std::clamp(arg(6, 0), 0, 100'000'000);  // bytes a second; 0: loopback's
     if (TestBroker::Program().isEmpty()) {
         std::fprintf(stderr, "mosquitto is not installed (scripts/install-deps.sh)\n");
         return 1;
@@ -214,13 +216,14 @@ int main(int argc, char** argv) {
     if (!config.open(QIODevice::WriteOnly)) {
         return 1;
     }
-    // The gateway reaches the broker through the delaying proxy when there is a delay.
+    // The gateway reaches the broker through the proxy when there is a delay or a rate.
     TcpProxy proxy;
-    if (delayMs > 0 && !proxy.Start(broker.Port(), std::chrono::milliseconds(delayMs))) {
-        std::fprintf(stderr, "cannot start the delaying proxy\n");
+    const bool proxied = delayMs > 0 || rate > 0;
+    if (proxied && !proxy.Start(broker.Port(), std::chrono::milliseconds(delayMs), rate)) {
+        std::fprintf(stderr, "cannot start the proxy\n");
         return 1;
     }
-    config.write(ConfigText(sims.Buses(), delayMs > 0 ? proxy.Port() : broker.Port()).toUtf8());
+    config.write(ConfigText(sims.Buses(), proxied ? proxy.Port() : broker.Port()).toUtf8());
     config.close();
 
     TestWatcher counter(broker.Port(), QStringLiteral("bench/#"));
@@ -240,6 +243,8 @@ int main(int argc, char** argv) {
         watch->Reset();
     }
     const qint64 received0 = counter.Received();
+    const QString state = QStringLiteral("bench/gateway/bench");
+    const int offline0 = counter.Count(state, "offline");
     const auto cpu0 = CpuSeconds(gateway.processId());
     const auto rss0 = ResidentKb(gateway.processId());
     qint64 rssMax = rss0.value_or(0);
@@ -264,6 +269,7 @@ int main(int argc, char** argv) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     const qint64 received = counter.Received() - received0;
+    const int offline = counter.Count(state, "offline") - offline0;
 
     qint64 answered = 0;
     qint64 failed = 0;
@@ -294,6 +300,12 @@ int main(int argc, char** argv) {
         "stations: %d on %d buses, interval 1000 ms, broker link delay %d ms each way, "
         "measured %.1f s\n",
         buses * perBus, buses, delayMs, wall);
+    if (rate > 0) {
+        std::printf(
+            "broker link rate: %d bytes/s each way, about a second's worth buffered on "
+            "the way\n",
+            rate);
+    }
     if (baud > 0) {
         std::printf("serial wire time: %d baud, 8N1, request and reply\n", baud);
     } else {
@@ -313,6 +325,7 @@ int main(int argc, char** argv) {
         "oldest status on the broker: %.2f s at the end, %.2f s mean, %.2f s max; "
         "%d of %d samples over 2 s\n",
         ageLast, ageSum / std::max(1, samples), ageMax, samplesOver2s, samples);
+    std::printf("gateway published \"offline\" %d time(s) while measured\n", offline);
     std::printf(
         "gateway memory (RSS): %lld kB after the warm-up, %lld kB at the end, %lld kB max\n",
         static_cast<long long>(rss0.value_or(0)), static_cast<long long>(rss1.value_or(0)),

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +13,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -48,6 +51,18 @@ QString TestBroker::Program() {
     return found;
 }
 
+QByteArray CommandJson(const QString& text, const QString& id, const QDateTime& issued) {
+    static std::atomic<int> next{0};
+    QJsonObject o;
+    o[QStringLiteral("id")] = id.isEmpty() ? QStringLiteral("test-%1-%2")
+                                                 .arg(QDateTime::currentMSecsSinceEpoch())
+                                                 .arg(next.fetch_add(1))
+                                           : id;
+    o[QStringLiteral("command")] = text;
+    o[QStringLiteral("issued")] = issued.toUTC().toString(Qt::ISODateWithMs);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 TestBroker::TestBroker() = default;
 
 void TestBroker::UseTls(const QString& certFile, const QString& keyFile) {
@@ -69,10 +84,28 @@ bool TestBroker::Start(QString* error) {
         *error = QStringLiteral("cannot write %1").arg(path);
         return false;
     }
-    // No persistence: a restarted broker knows nothing until the gateway tells it again.
-    conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
-                   .arg(port_)
-                   .toUtf8());
+    // No persistence unless asked for: a restarted broker knows nothing until the gateway tells
+    // it again.
+    conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n").arg(port_).toUtf8());
+    if (persistence_) {
+        // As the test's user: started by root it would drop to one that cannot write there.
+        conf.write(QStringLiteral("user %1\npersistence true\npersistence_location %2/\n")
+                       .arg(CurrentUser(), dir_.path())
+                       .toUtf8());
+    } else {
+        conf.write("persistence false\n");
+    }
+    if (bridgePort_ != 0) {
+        conf.write(QStringLiteral("connection plant\naddress 127.0.0.1:%1\n"
+                                  "remote_clientid bridge-%2\ncleansession false\n"
+                                  "restart_timeout 1\n")
+                       .arg(bridgePort_)
+                       .arg(port_)
+                       .toUtf8());
+        for (const QString& line : bridgeTopics_) {
+            conf.write((QStringLiteral("topic ") + line + QLatin1Char('\n')).toUtf8());
+        }
+    }
     if (!tlsCert_.isEmpty()) {
         if (tlsPort_ == 0) {
             tlsPort_ = FreeLoopbackPort();
@@ -159,6 +192,7 @@ void TestWatcher::OnMessage(mosquitto*, void* self, const mosquitto_message* mes
     watcher->latestQos_[topic] = message->qos;
     if (watcher->keepHistory_) {
         watcher->history_[topic].append(payload);
+        watcher->sequence_.emplace_back(topic, payload);
     }
     ++watcher->counts_[{topic, payload}];
 }
@@ -184,6 +218,11 @@ QList<QByteArray> TestWatcher::History(const QString& topic) const {
     std::lock_guard lock(lock_);
     const auto it = history_.find(topic);
     return it == history_.end() ? QList<QByteArray>() : it->second;
+}
+
+std::vector<std::pair<QString, QByteArray>> TestWatcher::Sequence() const {
+    std::lock_guard lock(lock_);
+    return sequence_;
 }
 
 std::map<QString, QByteArray> TestWatcher::Snapshot() const {

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 struct mosquitto;
 
@@ -25,6 +28,14 @@ class TestBroker {
     // Before Start: a TLS listener beside the plain one, with this server certificate and key
     // (PEM files).
     void UseTls(const QString& certFile, const QString& keyFile);
+    // Before Start: keeps retained messages and sessions over a restart, in the test's folder.
+    void UsePersistence() { persistence_ = true; }
+    // Before Start: a bridge to the broker on `remotePort`, with these `topic ...` lines, a
+    // session kept over reconnections (cleansession false), retried every second.
+    void BridgeTo(int remotePort, const QStringList& topicLines) {
+        bridgePort_ = remotePort;
+        bridgeTopics_ = topicLines;
+    }
     // Starts on a free port the first time and on the same port after Stop.
     bool Start(QString* error);
     void Stop();
@@ -41,6 +52,9 @@ class TestBroker {
     int tlsPort_ = 0;
     QString tlsCert_;
     QString tlsKey_;
+    bool persistence_ = false;
+    int bridgePort_ = 0;
+    QStringList bridgeTopics_;
 };
 
 // Certificates made with the openssl program for a test: a CA, a server certificate it signed
@@ -80,6 +94,8 @@ class TestWatcher {
     std::map<QString, QByteArray> Snapshot() const;
     qint64 Received() const;                                // messages since the start
     QList<QByteArray> History(const QString& topic) const;  // with keepHistory
+    // Every message of every topic in the order they came, with keepHistory.
+    std::vector<std::pair<QString, QByteArray>> Sequence() const;
     int LatestQos(const QString& topic)
         const;  // as delivered: the lower of publish and subscribe; -1 when none
     // How often `payload` came on `topic` since the start: a value that was replaced at once
@@ -98,10 +114,16 @@ class TestWatcher {
     std::map<QString, int> latestQos_;
     bool keepHistory_ = false;
     std::map<QString, QList<QByteArray>> history_;
+    std::vector<std::pair<QString, QByteArray>> sequence_;
     qint64 received_ = 0;
     std::map<std::pair<QString, QByteArray>, int> counts_;
     bool connected_ = false;
 };
+
+// A command as a publisher sends it: {"id", "command", "issued"}, with an id of its own (a new
+// one unless given) and the time it was issued (now unless given).
+QByteArray CommandJson(const QString& text, const QString& id = {},
+                       const QDateTime& issued = QDateTime::currentDateTimeUtc());
 
 // Runs the event loop (the gateway's serial ports need it) until done() or the bound.
 bool PumpUntil(const std::function<bool()>& done, int boundMs);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <memory>
@@ -45,6 +46,12 @@ void SetNonBlocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// A slow link holds about a second's worth on its way (at least 1 kB), besides the smallest
+// socket buffer the kernel gives.
+size_t SlowLinkBuffer(int rate) {
+    return static_cast<size_t>(std::max(rate, 1024));
+}
+
 struct Chunk {
     Clock::time_point due;
     std::vector<char> bytes;
@@ -58,6 +65,10 @@ struct Direction {
     std::deque<Chunk> queue;
     bool ended = false;  // `from` closed its side; `to` gets a shutdown once the queue is empty
     bool shut = false;
+    // A slow link: bytes it may send now, refilled at the rate; what waits in the queue.
+    double tokens = 0;
+    Clock::time_point refilled = Clock::now();
+    size_t queued = 0;
 };
 
 struct Pair {
@@ -70,27 +81,52 @@ struct Pair {
     bool Done() const { return (up.shut && down.shut); }
 };
 
-// Reads what is there; false when the side is closed or broken.
-bool ReadInto(Direction& d, std::chrono::milliseconds delay) {
+// Reads what is there, on a slow link only while its buffer has room; false when the side is
+// closed or broken.
+bool ReadInto(Direction& d, std::chrono::milliseconds delay, int rate) {
     char buffer[16384];
-    const ssize_t n = recv(d.from, buffer, sizeof buffer, 0);
+    size_t room = sizeof buffer;
+    if (rate > 0) {
+        const size_t onTheWay = std::min(SlowLinkBuffer(rate), sizeof buffer);
+        if (d.queued >= onTheWay) {
+            return true;
+        }
+        room = onTheWay - d.queued;
+    }
+    const ssize_t n = recv(d.from, buffer, room, 0);
     if (n > 0) {
         d.queue.push_back({Clock::now() + delay, std::vector<char>(buffer, buffer + n), 0});
+        d.queued += static_cast<size_t>(n);
         return true;
     }
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
 }
 
-// Writes what is due; false when the other side is broken.
-bool WriteDue(Direction& d) {
+// Writes what is due, on a slow link no more than its rate allows; false when the other side
+// is broken.
+bool WriteDue(Direction& d, int rate) {
     const auto now = Clock::now();
+    if (rate > 0) {
+        const double seconds = std::chrono::duration<double>(now - d.refilled).count();
+        // At most a tenth of a second's worth at once: the link does not save up.
+        d.tokens = std::min(d.tokens + seconds * rate, rate / 10.0 + 1.0);
+        d.refilled = now;
+    }
     while (!d.queue.empty() && d.queue.front().due <= now) {
         Chunk& c = d.queue.front();
-        const ssize_t n =
-            send(d.to, c.bytes.data() + c.sent, c.bytes.size() - c.sent, MSG_NOSIGNAL);
+        size_t length = c.bytes.size() - c.sent;
+        if (rate > 0) {
+            length = std::min(length, static_cast<size_t>(d.tokens));
+            if (length == 0) {
+                return true;
+            }
+        }
+        const ssize_t n = send(d.to, c.bytes.data() + c.sent, length, MSG_NOSIGNAL);
         if (n < 0) {
             return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         }
+        d.tokens -= static_cast<double>(n);
+        d.queued -= static_cast<size_t>(n);
         c.sent += static_cast<size_t>(n);
         if (c.sent < c.bytes.size()) {
             return true;
@@ -116,12 +152,19 @@ TcpProxy::~TcpProxy() {
     }
 }
 
-bool TcpProxy::Start(int targetPort, std::chrono::milliseconds delay) {
+bool TcpProxy::Start(int targetPort, std::chrono::milliseconds delay, int bytesPerSecond) {
     target_ = targetPort;
     delay_ = delay;
+    rate_ = bytesPerSecond;
     listener_ = Listen(64, &port_);
     if (listener_ < 0) {
         return false;
+    }
+    if (rate_ > 0) {
+        // The accepted sockets take it: the proxy's own buffer is part of the slow link's, not
+        // a store of its own that lets the client send on at loopback speed.
+        const int smallest = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
     }
     SetNonBlocking(listener_);
     thread_ = std::thread([this] { Run(); });
@@ -186,10 +229,10 @@ void TcpProxy::Run() {
             Pair& p = *pairs[i];
             bool ok = true;
             for (Direction* d : {&p.up, &p.down}) {
-                if (!d->ended && !ReadInto(*d, delay_)) {
+                if (!d->ended && !ReadInto(*d, delay_, rate_)) {
                     d->ended = true;
                 }
-                ok = WriteDue(*d) && ok;
+                ok = WriteDue(*d, rate_) && ok;
             }
             if (!ok || p.Done()) {
                 pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(i));

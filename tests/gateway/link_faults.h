@@ -8,8 +8,10 @@
 // Loopback stand-ins for a broker link that is slow, silent or broken.
 
 // A TCP proxy on loopback between a client and a server port, on a thread of its own: it can
-// delay every byte (a broker farther away than loopback), hold every byte (a network that went
-// silent: nothing is lost, nothing arrives) and cut every connection (a link that broke).
+// delay every byte (a broker farther away than loopback), carry only so many bytes a second (a
+// slow link, with about a second's worth of buffer on the way, as a real one has), hold every byte
+// (a network that went silent: nothing is lost, nothing arrives) and cut every connection (a link
+// that broke).
 class TcpProxy {
   public:
     TcpProxy() = default;
@@ -17,8 +19,9 @@ class TcpProxy {
     TcpProxy(const TcpProxy&) = delete;
     TcpProxy& operator=(const TcpProxy&) = delete;
 
-    // Listens on a free loopback port and forwards each connection to `targetPort`.
-    bool Start(int targetPort, std::chrono::milliseconds delay = {});
+    // Listens on a free loopback port and forwards each connection to `targetPort`;
+    // `bytesPerSecond` 0 is as fast as loopback.
+    bool Start(int targetPort, std::chrono::milliseconds delay = {}, int bytesPerSecond = 0);
     int Port() const { return port_; }
 
     // While held, nothing is read or written on either side; connections stay open.
@@ -35,6 +38,7 @@ class TcpProxy {
     int port_ = 0;
     int target_ = 0;
     std::chrono::milliseconds delay_{0};
+    int rate_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> held_{false};
     std::atomic<bool> cut_{false};

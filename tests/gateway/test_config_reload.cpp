@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "config_reload.h"
+#include "ha_discovery.h"
 
 namespace {
 
@@ -85,6 +86,32 @@ TEST(SameBroker, IsTheSameHostAndPort) {
     b.port = a.port;
     b.host = QStringLiteral("broker.example");
     EXPECT_FALSE(SameBroker(a, b));
+}
+
+TEST(DiscoveryLeftBehind, IsEveryConfigOfADroppedStationAndAllOfThemWhenDiscoveryGoesOff) {
+    GatewayConfig current = Config("zr", "gw", {{"a", {1, 2}}});
+    current.discovery.homeAssistant = true;
+    GatewayConfig next = Config("zr", "gw", {{"a", {1}}});
+    next.discovery.homeAssistant = true;
+    const std::set<QString> left = DiscoveryTopicsLeftBehind(current, next);
+    ASSERT_FALSE(left.empty());
+    const QString node = DiscoveryNodeId(QStringLiteral("gw"), QStringLiteral("a"), 2);
+    const QString kept = DiscoveryNodeId(QStringLiteral("gw"), QStringLiteral("a"), 1);
+    for (const QString& topic : left) {
+        EXPECT_TRUE(topic.contains(node)) << topic.toStdString();
+        EXPECT_FALSE(topic.contains(kept)) << topic.toStdString();
+    }
+    // Every config of station 2, and nothing else.
+    size_t ofStation2 = 0;
+    for (const DiscoveryMessage& m : HomeAssistantDiscovery(current)) {
+        ofStation2 += m.topic.contains(node) ? 1 : 0;
+    }
+    EXPECT_EQ(left.size(), ofStation2);
+    EXPECT_TRUE(DiscoveryTopicsLeftBehind(next, next).empty());
+
+    next.discovery.homeAssistant = false;
+    EXPECT_EQ(DiscoveryTopicsLeftBehind(current, next).size(),
+              HomeAssistantDiscovery(current).size());
 }
 
 }  // namespace

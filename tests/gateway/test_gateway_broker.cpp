@@ -228,7 +228,8 @@ TEST_P(GatewayCommandTest, OnlyAllowedAndCheckedCommandsReachTheStation) {
     PumpUntil([] { return false; }, 300);  // the gateway's subscription is in place
 
     const QString resultTopic = CommandResultTopic(kCommandTopic, QStringLiteral("line"), 2);
-    watcher.Publish(kCommandTopic + QStringLiteral("/line/2"), c.sent);
+    watcher.Publish(kCommandTopic + QStringLiteral("/line/2"),
+                    CommandJson(QString::fromLatin1(c.sent)));
     ASSERT_TRUE(WaitFor(watcher, resultTopic, [](const QByteArray& p) { return !p.isEmpty(); }));
     const QJsonObject result = Json(watcher.Latest(resultTopic));
     EXPECT_EQ(result[QStringLiteral("accepted")].toBool(), c.accepted);

@@ -132,7 +132,8 @@ TEST_P(GatewayBusKinds, StatusReachesTheBrokerAndACommandIsAnswered) {
         PumpUntil([&] { return watcher.Connected() && gateway_->BrokerConnected(); }, kWaitMs));
     PumpUntil([] { return false; }, 300);  // the gateway's subscription is in place
     const QString result = CommandResultTopic(kCommandTopic, bus, 1);
-    watcher.Publish(kCommandTopic + QLatin1Char('/') + bus + QStringLiteral("/1"), "C51321");
+    watcher.Publish(kCommandTopic + QLatin1Char('/') + bus + QStringLiteral("/1"),
+                    CommandJson(QStringLiteral("C51321")));
     ASSERT_TRUE(WaitFor(watcher, result, [](const QByteArray& p) { return !p.isEmpty(); }));
     EXPECT_EQ(Json(watcher.Latest(result))[QStringLiteral("result")].toString(),
               QStringLiteral("done"))

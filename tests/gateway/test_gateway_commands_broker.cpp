@@ -20,19 +20,28 @@ class GatewayCommandsTest : public GatewayBrokerTest {
     }
 };
 
-TEST_F(GatewayCommandsTest, RetainedCommandIsNeverRunNeitherAtStartNorAfterAReconnect) {
+// Under MQTT 5 the broker keeps retained commands from the subscription; under 3.1.1 they come
+// with the retain flag and the gateway drops them.
+class GatewayRetainedCommands : public GatewayCommandsTest,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GatewayRetainedCommands, AreNeverRunNeitherAtStartNorAfterAReconnect) {
+    const bool mqtt5 = GetParam();
     // A publisher that wrongly retains "switch on": the broker hands it to every new
     // subscription, so the gateway meets it at its start and after each reconnection.
     TestWatcher publisher(broker_.Port(), kCommandTopic + QStringLiteral("/#"));
     ASSERT_TRUE(PumpUntil([&] { return publisher.Connected(); }, kWaitMs));
-    publisher.Publish(CommandTopic(2), "C21", true);
-    ASSERT_TRUE(PumpUntil([&] { return publisher.Latest(CommandTopic(2)) == "C21"; }, kWaitMs));
+    const QByteArray retained = CommandJson(QStringLiteral("C21"));
+    publisher.Publish(CommandTopic(2), retained, true);
+    ASSERT_TRUE(PumpUntil([&] { return publisher.Latest(CommandTopic(2)) == retained; }, kWaitMs));
 
     TcpProxy proxy;
     ASSERT_TRUE(proxy.Start(broker_.Port()));
     config_.broker.port = proxy.Port();
     AllowCommands({QStringLiteral("C21")});
-    StartGateway();
+    MqttTuning tuning;
+    tuning.mqtt5 = mqtt5;
+    StartGateway(tuning);
     ASSERT_TRUE(PumpUntil([&] { return gateway_->BrokerConnected(); }, kWaitMs));
     Pause(600);
     proxy.CutAll();  // the gateway connects again and subscribes again
@@ -45,13 +54,23 @@ TEST_F(GatewayCommandsTest, RetainedCommandIsNeverRunNeitherAtStartNorAfterAReco
     EXPECT_TRUE(log.filter(QStringLiteral("command accepted")).isEmpty())
         << log.join('\n').toStdString();
     const QStringList ignored = log.filter(QStringLiteral("retained command"));
-    EXPECT_GE(ignored.size(), 2) << "logged at the start and after the reconnection:\n"
-                                 << log.join('\n').toStdString();
-    EXPECT_TRUE(ignored.value(0).contains(QStringLiteral("C21")));
+    if (mqtt5) {
+        EXPECT_TRUE(ignored.isEmpty()) << "the broker sends no retained message at subscribe:\n"
+                                       << log.join('\n').toStdString();
+    } else {
+        EXPECT_GE(ignored.size(), 2) << "logged at the start and after the reconnection:\n"
+                                     << log.join('\n').toStdString();
+        EXPECT_TRUE(ignored.value(0).contains(QStringLiteral("C21")));
+    }
     // A command sent as it should be still runs.
-    publisher.Publish(CommandTopic(2), "C21");
+    publisher.Publish(CommandTopic(2), CommandJson(QStringLiteral("C21")));
     EXPECT_TRUE(PumpUntil([&] { return ChannelOn(2); }, kWaitMs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Protocols, GatewayRetainedCommands, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Mqtt5") : std::string("Mqtt311");
+                         });
 
 TEST_F(GatewayCommandsTest, CommandsArrivingDuringTheStartNeverCrashTheGateway) {
     // Commands keep coming while the gateway starts, twenty times over: each start meets some
@@ -64,7 +83,7 @@ TEST_F(GatewayCommandsTest, CommandsArrivingDuringTheStartNeverCrashTheGateway) 
     std::thread flood([&] {
         while (!done) {
             if (flooding) {
-                publisher.Publish(CommandTopic(2), "C211");
+                publisher.Publish(CommandTopic(2), CommandJson(QStringLiteral("C211")));
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
@@ -97,9 +116,10 @@ TEST_F(GatewayCommandsTest, OutsideTextCannotForgeALogLine) {
     Pause(300);  // the gateway's subscription is in place
     const QByteArray forged =
         "C211\n2026-12-15T10:00:00.000Z command accepted for line/2: C51350\r\x1b[2K";
-    publisher.Publish(CommandTopic(2), forged);
+    publisher.Publish(CommandTopic(2), CommandJson(QString::fromLatin1(forged)));
     // A topic level in Unicode that some viewers break lines at (U+2028), for no bus.
-    publisher.Publish(kCommandTopic + QStringLiteral("/li\u2028ne/2"), "C51300");
+    publisher.Publish(kCommandTopic + QStringLiteral("/li\u2028ne/2"),
+                      CommandJson(QStringLiteral("C51300")));
     const QString resultTopic = CommandResultTopic(kCommandTopic, QStringLiteral("line"), 2);
     ASSERT_TRUE(PumpUntil([&] { return !publisher.Latest(resultTopic).isEmpty(); }, kWaitMs));
     ASSERT_TRUE(
@@ -135,7 +155,7 @@ TEST_F(GatewayCommandsTest, AFloodOfCommandsIsRefusedBeyondTheStationsRateAndEac
     Pause(300);  // the gateway's subscription is in place
     constexpr int kSent = 12;
     for (int i = 0; i < kSent; ++i) {
-        publisher.Publish(CommandTopic(2), "C21");
+        publisher.Publish(CommandTopic(2), CommandJson(QStringLiteral("C21")));
     }
     const QString resultTopic = CommandResultTopic(kCommandTopic, QStringLiteral("line"), 2);
     ASSERT_TRUE(PumpUntil([&] { return publisher.History(resultTopic).size() >= kSent; }, 30000))

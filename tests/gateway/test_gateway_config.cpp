@@ -148,6 +148,27 @@ INSTANTIATE_TEST_SUITE_P(
             "CertWithoutKey",
             "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\ntls_ca_file = c\ntls_cert = x\n",
             "tls_cert and tls_key go together"},
+        // A key given twice would silently win over the first: both lines are named.
+        BadCase{"PortTwice", "[broker]\nport = 1883\nhost = a\nport = 1884\n",
+                "line 4: port is given twice in [broker], on line 2 and on line 4"},
+        BadCase{"HostTwiceOverTwoBrokerSections", "[broker]\nhost = a\n[broker]\n",
+                "line 3: [broker] is given twice, on line 1 and on line 3"},
+        BadCase{"BusPortTwice", "[bus a]\nport = /dev/x\nport = /dev/y\n",
+                "line 3: port is given twice in [bus a], on line 2 and on line 3"},
+        BadCase{"TopKeyTwice", "timeout_s = 1\n\ntimeout_s = 5\n",
+                "line 3: timeout_s is given twice at the top, on line 1 and on line 3"},
+        BadCase{"CommandTopicTwice", "[commands]\ntopic = a\ntopic = b\n",
+                "line 3: topic is given twice in [commands], on line 2 and on line 3"},
+        // The docs' own example once loaded and then failed at the last will.
+        BadCase{"ClientIdWithHash", "[broker]\nclient_id = gw#1\n",
+                "line 2: client_id 'gw#1' must not hold #, + or /"},
+        BadCase{"ClientIdWithPlus", "[broker]\nclient_id = gw+1\n", "line 2: client_id 'gw+1'"},
+        BadCase{"ClientIdWithSlash", "[broker]\nclient_id = line1/gw\n",
+                "line 2: client_id 'line1/gw'"},
+        BadCase{"PlainCommandsNotABool", "[commands]\nallow_plain_commands = yes\n",
+                "line 2: allow_plain_commands must be true or false, not 'yes'"},
+        BadCase{"MaxAgeZero", "[commands]\nmax_age_s = 0\n",
+                "line 2: max_age_s must be a whole number from 1 to 3600"},
         BadCase{"RetryBackwards",
                 "[bus a]\nport = /dev/x\nstations = 3420:1\n[broker]\nretry_min_ms = "
                 "500\nretry_max_ms = 100\n",
@@ -157,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct CommentCase {
     const char* name;
     const char* line;  // in [broker]
-    const char* clientId;
+    const char* username;
 };
 
 void PrintTo(const CommentCase& c, std::ostream* os) {
@@ -173,15 +194,15 @@ TEST_P(GatewayConfigComment, EndsTheValue) {
                          QString::fromLatin1(GetParam().line) + QLatin1Char('\n');
     const ConfigResult r = ParseGatewayConfig(text, {});
     ASSERT_TRUE(r.config) << r.error.toStdString();
-    EXPECT_EQ(r.config->broker.clientId.toStdString(), GetParam().clientId);
+    EXPECT_EQ(r.config->broker.username.toStdString(), GetParam().username);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, GatewayConfigComment,
-    ::testing::Values(CommentCase{"Hash", "client_id = gw1    # one per gateway", "gw1"},
-                      CommentCase{"Semicolon", "client_id = gw1\t; one per gateway", "gw1"},
-                      CommentCase{"HashInsideTheValue", "client_id = gw#1", "gw#1"},
-                      CommentCase{"SemicolonInsideTheValue", "client_id = gw;1 # c", "gw;1"}),
+    ::testing::Values(CommentCase{"Hash", "username = gw1    # one per gateway", "gw1"},
+                      CommentCase{"Semicolon", "username = gw1\t; one per gateway", "gw1"},
+                      CommentCase{"HashInsideTheValue", "username = gw#1", "gw#1"},
+                      CommentCase{"SemicolonInsideTheValue", "username = gw;1 # c", "gw;1"}),
     [](const ::testing::TestParamInfo<CommentCase>& info) { return info.param.name; });
 
 TEST(GatewayConfig, AValueThatIsOnlyACommentIsEmpty) {
@@ -211,6 +232,48 @@ TEST(GatewayConfig, EveryExampleOfTheDocumentationLoads) {
         }
     }
     EXPECT_GE(examples, 1);
+}
+
+// A TLS file that is not there or cannot be read is named with its line at load, not at the
+// first connection.
+TEST(GatewayConfig, TlsFilesThatCannotBeReadAreNamedWithTheirLine) {
+    QTemporaryDir dir;
+    const QString ca = dir.filePath(QStringLiteral("ca.pem"));
+    QFile caFile(ca);
+    ASSERT_TRUE(caFile.open(QIODevice::WriteOnly));
+    caFile.write("not checked here\n");
+    caFile.close();
+    const QString missing = dir.filePath(QStringLiteral("gw.key"));
+    const struct {
+        QString lines;
+        QString error;
+    } cases[] = {
+        {QStringLiteral("tls_ca_file = %1\n").arg(missing),
+         QStringLiteral("line 5: tls_ca_file %1 does not exist").arg(missing)},
+        {QStringLiteral("tls_ca_file = %1\ntls_cert = %1\ntls_key = %2\n").arg(ca, missing),
+         QStringLiteral("line 7: tls_key %1 does not exist").arg(missing)},
+        {QStringLiteral("tls_ca_path = %1\n").arg(ca),
+         QStringLiteral("line 5: tls_ca_path %1 is not a folder").arg(ca)},
+        {QStringLiteral("tls_ca_file = %1\n").arg(dir.path()),
+         QStringLiteral("line 5: tls_ca_file %1 is not a file").arg(dir.path())},
+    };
+    const QString path = dir.filePath(QStringLiteral("gw.conf"));
+    for (const auto& c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(kBus) + "[broker]\n" + c.lines.toUtf8());
+        f.close();
+        const ConfigResult r = LoadGatewayConfig(path, {});
+        EXPECT_FALSE(r.config) << c.lines.toStdString();
+        EXPECT_EQ(r.error.toStdString(), (path + QStringLiteral(": ") + c.error).toStdString());
+    }
+    // Every file there and readable: loaded.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(kBus) + "[broker]\ntls_ca_file = " + ca.toUtf8() + "\n");
+    f.close();
+    const ConfigResult r = LoadGatewayConfig(path, {});
+    EXPECT_TRUE(r.config) << r.error.toStdString();
 }
 
 TEST(GatewayConfig, AMissingFileIsNamed) {

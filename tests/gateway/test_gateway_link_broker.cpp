@@ -178,6 +178,27 @@ TEST_F(GatewayLinkTest, AfterASilentNetworkLossTheBrokerEndsWithTheLatestState) 
     EXPECT_EQ(after[1], "online") << "an old queued message replaced the latest state";
     EXPECT_EQ(Json(after[2])[QStringLiteral("tool_code")].toInt(), 5);
     EXPECT_EQ(after[3], "online");
+    // The station's silence and its return are each logged once, not at every exchange.
+    EXPECT_EQ(Log().filter(QStringLiteral("line/2 does not answer")).size(), 1);
+    EXPECT_EQ(Log().filter(QStringLiteral("line/2 answers again")).size(), 1)
+        << Log().join('\n').toStdString();
+}
+
+TEST_F(GatewayLinkTest, ABrokerThatGoesSilentIsLoggedAsAKeepAliveTimeOut) {
+    TcpProxy proxy;
+    ASSERT_TRUE(proxy.Start(broker_.Port()));
+    config_.broker.port = proxy.Port();
+    config_.broker.keepAliveSeconds = 5;  // the least the library takes
+    StartGateway();
+    ASSERT_TRUE(PumpUntil([&] { return gateway_->BrokerConnected(); }, kWaitMs));
+    proxy.Hold(true);
+    // A ping after one keep-alive without a word from the broker, the verdict after another.
+    ASSERT_TRUE(PumpUntil([&] { return !gateway_->BrokerConnected(); }, 20000));
+    const QString lost = Log().filter(QStringLiteral("lost the broker")).value(0);
+    EXPECT_TRUE(
+        lost.contains(QStringLiteral("keep-alive time-out: no answer from the broker within 5 s")))
+        << Log().join('\n').toStdString();
+    EXPECT_FALSE(lost.contains(QStringLiteral("Unknown error"))) << lost.toStdString();
 }
 
 TEST_F(GatewayLinkTest, AvailabilityIsPublishedAgainAtAnInterval) {

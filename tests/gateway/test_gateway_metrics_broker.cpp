@@ -68,7 +68,7 @@ TEST_F(GatewayMetricsTest, ShowVersionStartRoundsOverrunsQueueAndReconnects) {
         kWaitMs))
         << watcher.Latest(MetricsTopic()).toStdString();
     for (int i = 0; i < 3; ++i) {
-        watcher.Publish(CommandTopic(2), "C21");
+        watcher.Publish(CommandTopic(2), CommandJson(QStringLiteral("C21")));
     }
     EXPECT_TRUE(PumpUntil(
         [&] { return Bus(watcher)[QStringLiteral("command_queue")].toInt() >= 1; }, kWaitMs))

@@ -15,6 +15,8 @@
 
 #include "broker_fixture.h"
 #include "gateway_topics.h"
+#include "ha_discovery.h"
+#include "sim_bus.h"
 #include "simulated_buses.h"
 
 namespace {
@@ -206,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "still running on the previous configuration"},
         RefusedReload{"MissingFile", nullptr, nullptr, nullptr, "reload refused: cannot read %1",
                       "still running on the previous configuration"},
-        // Parses, but the library refuses it when the gateway starts: the old one comes back.
+        // Checked at load, with the file named: nothing is stopped for it.
         RefusedReload{"TlsFileThatIsNotThere", "3480:1, 3420:2", "tls_ca_file = %1", nullptr,
-                      "reload refused: TLS settings refused",
-                      "back on the previous configuration"}),
+                      "reload refused: %1: line 9: tls_ca_file ",
+                      "no-ca.pem does not exist; still running on the previous configuration"}),
     [](const ::testing::TestParamInfo<RefusedReload>& info) { return info.param.name; });
 
 TEST(GatewayDemoReload, IsIgnoredWithALineAsTheDemoHasNoFile) {
@@ -237,6 +239,134 @@ TEST(GatewayDemoReload, IsIgnoredWithALineAsTheDemoHasNoFile) {
     EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(demo.exitCode(), 0);
 }
+
+TEST_F(GatewayReload, ADroppedStationsHomeAssistantConfigsAreCleared) {
+    TestWatcher watcher(broker_.Port(), QStringLiteral("homeassistant/#"), true);
+    const QString dropped = DiscoveryNodeId(kClientId, QStringLiteral("line"), 2);
+    const auto configsOf = [&](const QString& node) {
+        QStringList topics;
+        for (const auto& [topic, payload] : watcher.Snapshot()) {
+            if (topic.contains(node) && !payload.isEmpty()) {
+                topics << topic;
+            }
+        }
+        return topics;
+    };
+    WriteConfig(QStringLiteral("3480:1, 3420:2"), QStringLiteral("discovery = homeassistant"));
+    StartGateway();
+    ASSERT_TRUE(PumpUntil([&] { return !configsOf(dropped).isEmpty(); }, kWaitMs))
+        << Log().toStdString();
+    PumpUntil([] { return false; }, 300);
+    const QStringList before = configsOf(dropped);
+
+    WriteConfig(QStringLiteral("3480:1"), QStringLiteral("discovery = homeassistant"));
+    Hangup();
+    ASSERT_TRUE(WaitForLog(QStringLiteral("configuration reloaded"))) << Log().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return configsOf(dropped).isEmpty(); }, kWaitMs))
+        << configsOf(dropped).join(' ').toStdString();
+    // Gone from the broker too: a new subscriber gets none of them, but the kept station's.
+    TestWatcher late(broker_.Port(), QStringLiteral("homeassistant/#"));
+    const QString kept = DiscoveryNodeId(kClientId, QStringLiteral("line"), 1);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (const auto& [topic, payload] : late.Snapshot()) {
+                if (topic.contains(kept)) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        kWaitMs));
+    for (const QString& topic : before) {
+        EXPECT_TRUE(late.Latest(topic).isEmpty()) << topic.toStdString();
+    }
+}
+
+// Commands queued behind one that waits for a station that does not answer, when the gateway
+// is stopped or reloaded: every accepted command gets its final result, the one in flight its
+// real outcome, the others "not run", and all of them before the gateway's farewell.
+class GatewayQueuedCommands : public GatewayReload, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GatewayQueuedCommands, EachGetsItsFinalResultBeforeTheFarewell) {
+    const int signal = GetParam();
+    const bool reload = signal == SIGHUP;
+    const QString commandTopic = QStringLiteral("zrreload-cmd");
+    TestWatcher watcher(broker_.Port(), QStringLiteral("#"), true);
+    sims_.Bus(0).WithStation(2, [](SimStation& s) { s.SetFault({SimFaultKind::NoReply}); });
+    const QString commands =
+        QStringLiteral("[commands]\ntopic = %1\nallow = C21, C31\n").arg(commandTopic);
+    WriteConfig(QStringLiteral("3480:1, 3420:2"));
+    QFile f(path_);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(commands.toUtf8());
+    f.close();
+    StartGateway();
+    ASSERT_TRUE(WaitFor(watcher, StateTopic(), "online")) << Log().toStdString();
+    ASSERT_TRUE(WaitForLog(QStringLiteral("taking commands"))) << Log().toStdString();
+    PumpUntil([] { return false; }, 300);
+
+    // Four for the silent station (one goes out and waits for its reply, three queue), four
+    // for the other queue behind them.
+    const auto topic = [&](int address) {
+        return commandTopic + QStringLiteral("/line/") + QString::number(address);
+    };
+    for (int i = 0; i < 4; ++i) {
+        watcher.Publish(topic(2), CommandJson(QStringLiteral("C21")));
+    }
+    for (int i = 0; i < 4; ++i) {
+        watcher.Publish(topic(1),
+                        CommandJson(i % 2 == 0 ? QStringLiteral("C21") : QStringLiteral("C31")));
+    }
+    ASSERT_TRUE(WaitForLog(QStringLiteral("command accepted for line/2"))) << Log().toStdString();
+    if (reload) {
+        WriteConfig(QStringLiteral("3480:1"));  // the silent station dropped
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(commands.toUtf8());
+        f.close();
+    }
+    ASSERT_EQ(::kill(static_cast<pid_t>(gateway_.processId()), signal), 0);
+    if (reload) {
+        ASSERT_TRUE(WaitForLog(QStringLiteral("configuration reloaded"))) << Log().toStdString();
+        PumpUntil([] { return false; }, 500);
+    } else {
+        ASSERT_TRUE(gateway_.waitForFinished(10000));
+        EXPECT_EQ(gateway_.exitCode(), 0);
+        ASSERT_TRUE(WaitFor(watcher, StateTopic(), "offline"));
+    }
+
+    const QString notRun = reload ? QStringLiteral("not run: the gateway is reloading")
+                                  : QStringLiteral("not run: the gateway is stopping");
+    int results = 0;
+    int timedOut = 0;
+    int notRunCount = 0;
+    bool farewellSeen = false;
+    for (const auto& [t, payload] : watcher.Sequence()) {
+        if (t == StateTopic() && payload == "offline") {
+            farewellSeen = true;
+        }
+        if (!t.startsWith(commandTopic) || !t.endsWith(QStringLiteral("/result"))) {
+            continue;
+        }
+        ++results;
+        EXPECT_FALSE(farewellSeen) << "a result after the farewell: " << payload.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(payload).object();
+        EXPECT_FALSE(o[QStringLiteral("id")].toString().isEmpty());
+        const QString text = o[QStringLiteral("accepted")].toBool()
+                                 ? o[QStringLiteral("result")].toString()
+                                 : o[QStringLiteral("reason")].toString();
+        timedOut += text.contains(QStringLiteral("timeout")) ? 1 : 0;
+        notRunCount += text == notRun ? 1 : 0;
+    }
+    EXPECT_EQ(results, 8) << Log().toStdString();
+    EXPECT_EQ(timedOut, 1) << "the one in flight: its real outcome\n" << Log().toStdString();
+    EXPECT_EQ(notRunCount, 7) << Log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, GatewayQueuedCommands, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SIGHUP ? std::string("Reload")
+                                                         : std::string("Stop");
+                         });
 
 }  // namespace
 

@@ -115,6 +115,10 @@ TEST_F(GatewayRunsTest, ARunThatFollowsItsProfilePassesALaggingOneFailsAtTheFirs
         EXPECT_EQ(end[QStringLiteral("started")], start[QStringLiteral("started")]);
         EXPECT_GE(end[QStringLiteral("samples")].toInt(), kTotalTime);
         const double deviation = end[QStringLiteral("max_deviation")].toDouble();
+        // To a tenth, and both events name the station by its serial.
+        EXPECT_DOUBLE_EQ(std::round(deviation * 10.0) / 10.0, deviation);
+        EXPECT_FALSE(start[QStringLiteral("serial")].toString().isEmpty());
+        EXPECT_EQ(end[QStringLiteral("serial")], start[QStringLiteral("serial")]);
         if (c.pass) {
             EXPECT_LE(std::abs(deviation), 10.0);
             EXPECT_TRUE(end[QStringLiteral("first_outside_at")].isNull());

@@ -39,16 +39,21 @@ QByteArray Profile() {
     return Reply('D', '2', true, {'0', '2', 2, 0, 10, 0, 5, 0, 150, 50, 0, 5, 0, 200, 60});
 }
 
+// The station's serial, as "CS2" answers it: 14 characters.
+QByteArray Serial() {
+    const QByteArray text = "ZR7640-0042   ";
+    return Reply('S', '2', true, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 class Recorder final : public IPublishSink {
   public:
     void Publish(const QString&, const QByteArray& payload, Delivery) override {
-        events.push_back(QJsonDocument::fromJson(payload)
-                             .object()
-                             .value(QStringLiteral("event"))
-                             .toString()
-                             .toStdString());
+        const QJsonObject o = QJsonDocument::fromJson(payload).object();
+        events.push_back(o.value(QStringLiteral("event")).toString().toStdString());
+        serials.push_back(o.value(QStringLiteral("serial")).toString().toStdString());
     }
     std::vector<std::string> events;
+    std::vector<std::string> serials;
 };
 
 class Script {
@@ -80,22 +85,24 @@ class Script {
 TEST(RunFollower, HotAirWithoutProgressIsNoRunAndItsProfileIsReadOnce) {
     Script s;
     s.Poll(false);
-    s.Poll(true, {RunStatus(40), Profile()});
+    s.Poll(true, {RunStatus(40), Serial(), Profile()});
     for (int i = 0; i < 3; ++i) {
         s.Poll(true, {RunStatus(40)});  // a stale time: the runner takes no sample
     }
     s.Poll(false);
     EXPECT_TRUE(s.sink.events.empty());
-    EXPECT_EQ(s.asked, (std::vector<std::string>{"C1H", "CD202", "C1H", "C1H", "C1H"}));
+    EXPECT_EQ(s.asked, (std::vector<std::string>{"C1H", "CS2", "CD202", "C1H", "C1H", "C1H"}));
 }
 
 TEST(RunFollower, AHeatingAfterTheStationWasOfflineIsNotFollowedTheNextOneIs) {
     Script s;
-    s.Poll(true, {RunStatus(0), Profile()});
+    s.Poll(true, {RunStatus(0), Serial(), Profile()});
     s.Poll(true, {RunStatus(1)});
     EXPECT_EQ(s.sink.events, (std::vector<std::string>{"start"}));
     s.Lose();
     EXPECT_EQ(s.sink.events, (std::vector<std::string>{"start", "end"}));
+    // Both events name the station by its serial.
+    EXPECT_EQ(s.sink.serials, (std::vector<std::string>{"ZR7640-0042", "ZR7640-0042"}));
 
     s.asked.clear();
     s.Poll(true, {RunStatus(3)});  // back within the run: nothing asked, nothing announced
@@ -104,6 +111,7 @@ TEST(RunFollower, AHeatingAfterTheStationWasOfflineIsNotFollowedTheNextOneIs) {
     s.Poll(false);
     s.Poll(true, {RunStatus(0), Profile()});
     s.Poll(true, {RunStatus(1)});
+    // The serial is known from the first run: not asked again.
     EXPECT_EQ(s.asked, (std::vector<std::string>{"C1H", "CD202", "C1H"}));
     EXPECT_EQ(s.sink.events, (std::vector<std::string>{"start", "end", "start"}));
 }
