@@ -12,6 +12,9 @@ class QtPrompts final : public IPrompts {
     Answer Question(const QString& text, const QString& caption) override;
     QString OpenFile(const QString& filter, const QString& defaultExtension) override;
     QString BrowseFolder(const QString& title) override;
+    QString OpenFileIn(const QString& folder, const QString& filter,
+                       const QString& defaultExtension) override;
+    QString BrowseFolderIn(const QString& folder, const QString& title) override;
 
   private:
     QWidget* owner_;

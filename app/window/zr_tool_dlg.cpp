@@ -4,11 +4,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSerialPortInfo>
+#include <QShortcut>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -32,6 +33,7 @@
 #include "serial_lock.h"
 #include "serial_open.h"
 #include "serial_port_kit.h"
+#include "serial_port_watch.h"
 #include "serial_transport.h"
 #include "settings_menu.h"
 #include "station_container.h"
@@ -103,7 +105,10 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     core_->SetSendBroadcast(
         [this](const uint8_t* payload, int n) { return network_->Broadcast(payload, n, *core_); });
     core_->SetRangeStepPause(options_.rangeStepPause);
-    core_->SetCloseConnection([this] { OnOpenClose(); });
+    core_->SetCloseConnection([this] {
+        OnOpenClose();
+        connectionCheck_->Offer();  // a failure closed it
+    });
     core_->SetOpenButtonShowsClose(
         [this] { return controls_.openClose->text() == QStringLiteral("Close"); });
     core_->SetStopFileRun([this] { StopFileRun(); });
@@ -126,6 +131,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
                                      : options_.recordFolder;
     recorder_ = std::make_unique<Recorder>(recordFolder, *clock_, *prompts_, *errorReport_,
                                            &curve_->surface(), [this] { InvalidateCurve(); });
+    recorder_->SetProblemLine([this](const QString& text) { ShowMessage(text, 0); });
     connect(core_.get(), &ConsoleCore::messageLineChanged, controls_.message,
             &QPlainTextEdit::setPlainText);
     connect(core_.get(), &ConsoleCore::unitChanged, this, [this] {
@@ -210,17 +216,7 @@ void CZR_ToolDlg::FillSelectors() {
     controls_.interface->setCurrentIndex(0);
     core_->SetTransportKind(TransportKind::Rs232);
 
-    for (const auto& [text, path] : options_.extraPorts) {
-        controls_.port->addItem(text, path);
-    }
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        const QString path = info.systemLocation();
-        const QString text = info.description().isEmpty()
-                                 ? path
-                                 : QStringLiteral("%1 (%2)").arg(path, info.description());
-        controls_.port->addItem(text, path);
-    }
-    controls_.port->setCurrentIndex(controls_.port->count() > 0 ? 0 : -1);
+    RefreshPorts();
 
     controls_.ip->setText(QStringLiteral("192.168.2.11"));
     controls_.udpPort->setText(QStringLiteral("7500"));
@@ -237,6 +233,12 @@ void CZR_ToolDlg::FillSelectors() {
         controls_.addrEnd->addItem(QStringLiteral("%1").arg(a, 3, 10, QLatin1Char('0')));
     }
     controls_.addrEnd->setCurrentIndex(0);
+}
+
+void CZR_ToolDlg::RefreshPorts() {
+    SerialPortEntries entries = options_.extraPorts;
+    entries += options_.systemPorts ? options_.systemPorts() : SystemSerialPorts();
+    RefillPortList(*controls_.port, entries);
 }
 
 void CZR_ToolDlg::ConnectControls() {
@@ -257,6 +259,21 @@ void CZR_ToolDlg::ConnectControls() {
     connect(controls_.ch3, &QCheckBox::clicked, this, [this] { OnChannelClicked(3); });
     connect(controls_.cmdOpen, &QPushButton::clicked, this, [this] { OnCmdOpen(); });
     connect(controls_.send, &QPushButton::clicked, this, [this] { OnCmdSend(); });
+    // Enter in the port field opens, as does Ctrl+O (which closes too). A shortcut of the button
+    // itself would be lost with each caption change.
+    controls_.port->setInsertPolicy(QComboBox::NoInsert);
+    connect(controls_.port->lineEdit(), &QLineEdit::returnPressed, controls_.openClose, [this] {
+        if (!core_->isOpen()) {
+            controls_.openClose->click();
+        }
+    });
+    auto* openShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(openShortcut, &QShortcut::activated, controls_.openClose, &QPushButton::click);
+    controls_.openClose->setToolTip(
+        QStringLiteral("Open or close the connection (%1)")
+            .arg(openShortcut->key().toString(QKeySequence::NativeText)));
+    connect(new SerialPortWatch(this), &SerialPortWatch::portsChanged, this,
+            [this] { RefreshPorts(); });
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -419,11 +436,15 @@ void CZR_ToolDlg::OnOpenClose() {
                 break;
             case TransportKind::Ethernet:
                 opened = OpenEthernet();
+                if (!opened) {
+                    connectionCheck_->Offer();
+                }
                 break;
             case TransportKind::EthernetUdp:
                 break;
         }
         if (opened) {
+            connectionCheck_->Withdraw();
             SetCaption(controls_.openClose, QStringLiteral("Close"));
             SetConnectionControlsEnabled(false);
             core_->SetMessageLine(QString());
@@ -496,7 +517,10 @@ void CZR_ToolDlg::OnChannelClicked(int channel) {
 }
 
 void CZR_ToolDlg::OnCmdOpen() {
-    const QString path = prompts_->OpenFile(CommandFileFilter(), QStringLiteral("txt"));
+    const QString current = controls_.cmdPath->text().trimmed();
+    const QString path =
+        prompts_->OpenFileIn(current.isEmpty() ? QString() : QFileInfo(current).absolutePath(),
+                             CommandFileFilter(), QStringLiteral("txt"));
     if (path.isEmpty()) {
         return;
     }

@@ -15,6 +15,7 @@
 #include "console_controls.h"
 #include "console_network.h"
 #include "console_services.h"
+#include "serial_port_list.h"
 
 class CStationContainer;
 class ConnectionCheckButton;
@@ -42,6 +43,8 @@ struct ConsoleOptions {
     QString recordFolder;  // empty: the program folder when writable, else home
     // Ports listed before the system's: (text shown, device path).
     QList<QPair<QString, QString>> extraPorts;
+    // The system's serial ports now; nullptr: QSerialPortInfo's.
+    std::function<SerialPortEntries()> systemPorts;
     std::chrono::milliseconds stopBound{1000};
     std::chrono::milliseconds rangeStepPause{100};
     // Exchanges the traffic monitor keeps.
@@ -79,6 +82,8 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     void OnOpenClose();
     void OnAddrStartChange();
     void OnAddrEndChange();
+    // A serial adapter came or went: the port list anew, the user's entry kept.
+    void RefreshPorts();
     // The close steps; returns whether the worker ended in time.
     bool OnClose();
 
