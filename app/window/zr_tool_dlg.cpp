@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -84,7 +85,9 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     setWindowTitle(QStringLiteral("ZR_Tool"));
     setWindowIcon(AppIcon());
     setSizeGripEnabled(true);
-    resize(kConsoleDefaultWidth, kConsoleDefaultHeight);
+    const QScreen* shownOn = screen();
+    resize(ConsoleOpeningSize(shownOn ? shownOn->availableGeometry().size() : QSize(),
+                              minimumSizeHint()));
 
     moduleFolder_ = options_.moduleFolder.isEmpty() ? GetModuleFolder() : options_.moduleFolder;
     const QString logFolder =
