@@ -25,6 +25,12 @@ class IPrompts {
     virtual QString BrowseFolderIn(const QString& /*folder*/, const QString& title) {
         return BrowseFolder(title);
     }
+    // Save-file dialog titled `title`, opening at `suggested` (a file or folder path); empty
+    // when cancelled, and from a chooser that has no dialog to show.
+    virtual QString SaveFile(const QString& /*title*/, const QString& /*filter*/,
+                             const QString& /*suggested*/) {
+        return {};
+    }
 };
 
 // The application's name, used as the caption of input-error boxes.

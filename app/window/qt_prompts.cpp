@@ -36,3 +36,8 @@ QString QtPrompts::BrowseFolder(const QString& title) {
 QString QtPrompts::BrowseFolderIn(const QString& folder, const QString& title) {
     return QFileDialog::getExistingDirectory(owner_, title, folder);
 }
+
+QString QtPrompts::SaveFile(const QString& title, const QString& filter,
+                            const QString& suggested) {
+    return QFileDialog::getSaveFileName(owner_, title, suggested, filter);
+}

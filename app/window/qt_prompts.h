@@ -15,6 +15,8 @@ class QtPrompts final : public IPrompts {
     QString OpenFileIn(const QString& folder, const QString& filter,
                        const QString& defaultExtension) override;
     QString BrowseFolderIn(const QString& folder, const QString& title) override;
+    QString SaveFile(const QString& title, const QString& filter,
+                     const QString& suggested) override;
 
   private:
     QWidget* owner_;

@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -222,10 +221,6 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     layout->addLayout(bar);
     layout->addWidget(tables, 1);
 
-    chooseSavePath_ = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save traffic"), QString(),
-                                            QStringLiteral("CSV (*.csv);;All files (*)"));
-    };
     connect(address_, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyFilter(); });
     connect(result_, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyFilter(); });
     connect(command_, &QLineEdit::textChanged, this, [this](const QString& typed) {
@@ -245,8 +240,12 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     connect(pause_, &QPushButton::toggled, this, [this](bool on) { SetPaused(on); });
     connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
     connect(save, &QPushButton::clicked, this, [this] {
-        const QString path = chooseSavePath_ ? chooseSavePath_() : QString();
+        // Opens where the last save went.
+        const QString path = prompts_.SaveFile(QStringLiteral("Save traffic"),
+                                               QStringLiteral("CSV (*.csv);;All files (*)"),
+                                               lastSavePath_);
         if (!path.isEmpty()) {
+            lastSavePath_ = path;
             SaveTo(path);
         }
     });

@@ -55,7 +55,6 @@ class TrafficPanel : public QWidget {
     Q_OBJECT
 
   public:
-    using SavePathChooser = std::function<QString()>;
     static constexpr int kMinimumRows = 8;
 
     TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IPrompts& prompts,
@@ -75,7 +74,6 @@ class TrafficPanel : public QWidget {
     void Clear();
     // Writes the shown rows; false (with a message) when the file cannot be written.
     bool SaveTo(const QString& path);
-    void SetSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
 
     QTableView* rowsView() const { return rowsView_; }
     QLineEdit* commandFilter() const { return command_; }
@@ -116,7 +114,7 @@ class TrafficPanel : public QWidget {
     bool paused_ = false;
     std::deque<ExchangeRecord> pulled_;  // everything taken, bounded like the log
     std::vector<int> healthAddresses_;   // the health table's addresses, row by row
-    SavePathChooser chooseSavePath_;
+    QString lastSavePath_;
     Work work_;
 };
 
