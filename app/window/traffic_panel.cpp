@@ -28,8 +28,10 @@ namespace {
 constexpr int kPullIntervalMs = 250;
 // Rows measured for the column widths after a pull or a filter change.
 constexpr int kFitRows = 50;
-// No column grows wider than this many digits.
-constexpr int kMaxColumnChars = 48;
+// The widest each column grows, in digits: time, interface, address, command, reply, meaning,
+// result. The reply's bytes give way first, so that the result stays in view; a cut text is
+// whole in its tooltip.
+constexpr int kMaxColumnChars[] = {16, 14, 8, 16, 12, 26, 40};
 
 const std::pair<const char*, ResultFilter> kResultChoices[] = {
     {"any result", ResultFilter::Any}, {"answered", ResultFilter::Answered},
@@ -169,6 +171,9 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     rowsView_->horizontalHeader()->setStretchLastSection(true);
     rowsView_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Each column starts as wide as its caption and grows with what it shows.
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        rowsView_->setColumnWidth(c, 0);
+    }
     FitColumns(0, -1);
     // A header and kMinimumRows rows, whatever else the window holds.
     rowsView_->setMinimumHeight(rowsView_->horizontalHeader()->sizeHint().height() +
@@ -241,9 +246,9 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
     connect(save, &QPushButton::clicked, this, [this] {
         // Opens where the last save went.
-        const QString path = prompts_.SaveFile(QStringLiteral("Save traffic"),
-                                               QStringLiteral("CSV (*.csv);;All files (*)"),
-                                               lastSavePath_);
+        const QString path =
+            prompts_.SaveFile(QStringLiteral("Save traffic"),
+                              QStringLiteral("CSV (*.csv);;All files (*)"), lastSavePath_);
         if (!path.isEmpty()) {
             lastSavePath_ = path;
             SaveTo(path);
@@ -340,7 +345,7 @@ void TrafficPanel::ApplyFilter() {
 
 void TrafficPanel::FitColumns(int first, int last) {
     const QFontMetrics metrics = rowsView_->fontMetrics();
-    const int padding = 2 * metrics.horizontalAdvance(QLatin1Char('0'));
+    const int padding = metrics.horizontalAdvance(QLatin1Char('0')) + 4;
     QHeaderView* header = rowsView_->horizontalHeader();
     for (int c = 0; c < model_->columnCount(); ++c) {
         int wanted = header->fontMetrics().horizontalAdvance(
@@ -350,7 +355,9 @@ void TrafficPanel::FitColumns(int first, int last) {
             const QString text = model_->data(model_->index(r, c), Qt::DisplayRole).toString();
             wanted = std::max(wanted, metrics.horizontalAdvance(text) + padding);
         }
-        wanted = std::min(wanted, kMaxColumnChars * metrics.horizontalAdvance(QLatin1Char('0')));
+        const int most = c < static_cast<int>(std::size(kMaxColumnChars)) ? kMaxColumnChars[c]
+                                                                          : kMaxColumnChars[0];
+        wanted = std::min(wanted, most * metrics.horizontalAdvance(QLatin1Char('0')));
         if (wanted > header->sectionSize(c)) {
             rowsView_->setColumnWidth(c, wanted);
         }

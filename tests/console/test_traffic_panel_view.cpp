@@ -86,11 +86,18 @@ TEST_F(PanelView, ShowsAtLeastEightRowsAndColumnsFitTheirTexts) {
     Add(1, "C1A");
     const int commandColumn = 3;
     const int before = view->columnWidth(commandColumn);
-    Add(1, "C7 something much longer than any code");
+    Add(1, "C7ABCDEFGHIJ");
     const QString shown =
         panel_.model().data(panel_.model().index(1, commandColumn), Qt::DisplayRole).toString();
     EXPECT_GE(view->columnWidth(commandColumn), view->fontMetrics().horizontalAdvance(shown));
     EXPECT_GT(view->columnWidth(commandColumn), before);
+    // A command far longer than any station's stops growing its column; its tooltip is whole.
+    Add(1, std::string(50, 'C'));
+    EXPECT_LT(view->columnWidth(commandColumn),
+              view->fontMetrics().horizontalAdvance(QString(50, QLatin1Char('C'))));
+    EXPECT_EQ(
+        panel_.model().data(panel_.model().index(2, commandColumn), Qt::ToolTipRole).toString(),
+        QString(50, QLatin1Char('C')));
     for (int c = 0; c < panel_.model().columnCount(); ++c) {
         const QString caption =
             panel_.model().headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
