@@ -112,8 +112,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         OnOpenClose();
         connectionCheck_->Offer();  // a failure closed it
     });
-    core_->SetOpenButtonShowsClose(
-        [this] { return controls_.openClose->text() == QStringLiteral("Close"); });
+    core_->SetOpenButtonShowsClose([this] { return connection_.ShowsClose(); });
     core_->SetStopFileRun([this] { StopFileRun(); });
     progress_ = new RunProgressView(controls_.cmdFile, *core_);
     core_->SetExchangeObserver(trafficLog_.get());
@@ -414,6 +413,7 @@ void CZR_ToolDlg::OnOpenClose() {
             usb_->Close();
         }
         SetConnectionControlsEnabled(true);
+        connection_.SetLinkOpen(false);
         SetCaption(controls_.openClose, QStringLiteral("Open"));
         core_->SetOpen(false);
     } else {
@@ -448,6 +448,7 @@ void CZR_ToolDlg::OnOpenClose() {
         }
         if (opened) {
             connectionCheck_->Withdraw();
+            connection_.SetLinkOpen(true);
             SetCaption(controls_.openClose, QStringLiteral("Close"));
             SetConnectionControlsEnabled(false);
             core_->SetMessageLine(QString());
@@ -455,12 +456,12 @@ void CZR_ToolDlg::OnOpenClose() {
         }
     }
     if (kind == TransportKind::EthernetUdp) {
-        const bool showsOpen = controls_.openClose->text() == QStringLiteral("Open");
-        SetCaption(controls_.openClose,
-                   showsOpen ? QStringLiteral("Close") : QStringLiteral("Open"));
-        controls_.model->setEnabled(!showsOpen);
-        controls_.interface->setEnabled(!showsOpen);
-        controls_.udpPort->setEnabled(!showsOpen);
+        connection_.ToggleBroadcasting();
+        const bool on = connection_.broadcasting();
+        SetCaption(controls_.openClose, on ? QStringLiteral("Close") : QStringLiteral("Open"));
+        controls_.model->setEnabled(!on);
+        controls_.interface->setEnabled(!on);
+        controls_.udpPort->setEnabled(!on);
     }
     if (IChildDlg* station = core_->activeStation()) {
         station->OnPortStateChanged(core_->isOpen() ? 1 : 0);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "clock.h"
+#include "connection_state.h"
 #include "console_controls.h"
 #include "console_network.h"
 #include "console_services.h"
@@ -147,6 +148,7 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::unique_ptr<IPrompts> ownPrompts_;
     IPrompts* prompts_;
     ConsoleControls controls_;
+    ConnectionState connection_;  // the Open/Close button shows it
     QString moduleFolder_;
     std::unique_ptr<ErrorReport> errorReport_;
     std::unique_ptr<SerialPortKit> serialKit_;
