@@ -3,8 +3,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,7 +16,7 @@
 #include <cstdlib>
 
 #include "app_icon.h"
-#include "command_file.h"
+#include "command_file_controller.h"
 #include "connection_check.h"
 #include "console_core.h"
 #include "container_factory.h"
@@ -28,7 +26,6 @@
 #include "qt_prompts.h"
 #include "record_folder.h"
 #include "recorder.h"
-#include "run_progress_view.h"
 #include "run_records_link.h"
 #include "serial_connect.h"
 #include "serial_lock.h"
@@ -113,8 +110,8 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         connectionCheck_->Offer();  // a failure closed it
     });
     core_->SetOpenButtonShowsClose([this] { return connection_.ShowsClose(); });
-    core_->SetStopFileRun([this] { StopFileRun(); });
-    progress_ = new RunProgressView(controls_.cmdFile, *core_);
+    commandFile_ = std::make_unique<CommandFileController>(controls_, *core_, *prompts_);
+    core_->SetStopFileRun([this] { commandFile_->Stop(); });
     core_->SetExchangeObserver(trafficLog_.get());
     traffic_ = AttachTrafficPanel(
         controls_, *trafficLog_,
@@ -259,8 +256,6 @@ void CZR_ToolDlg::ConnectControls() {
     connect(controls_.ch1, &QCheckBox::clicked, this, [this] { OnChannelClicked(1); });
     connect(controls_.ch2, &QCheckBox::clicked, this, [this] { OnChannelClicked(2); });
     connect(controls_.ch3, &QCheckBox::clicked, this, [this] { OnChannelClicked(3); });
-    connect(controls_.cmdOpen, &QPushButton::clicked, this, [this] { OnCmdOpen(); });
-    connect(controls_.send, &QPushButton::clicked, this, [this] { OnCmdSend(); });
     // Enter in the port field opens, as does Ctrl+O (which closes too). A shortcut of the button
     // itself would be lost with each caption change.
     controls_.port->setInsertPolicy(QComboBox::NoInsert);
@@ -518,62 +513,6 @@ void CZR_ToolDlg::OnPathClicked() {
 void CZR_ToolDlg::OnChannelClicked(int channel) {
     recorder_->OnChannelClicked(channel, {controls_.ch1->checkState(), controls_.ch2->checkState(),
                                           controls_.ch3->checkState()});
-}
-
-void CZR_ToolDlg::OnCmdOpen() {
-    const QString current = controls_.cmdPath->text().trimmed();
-    const QString path =
-        prompts_->OpenFileIn(current.isEmpty() ? QString() : QFileInfo(current).absolutePath(),
-                             CommandFileFilter(), QStringLiteral("txt"));
-    if (path.isEmpty()) {
-        return;
-    }
-    controls_.cmdPath->setText(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return;  // the old list stays
-    }
-    CommandFileRun& run = core_->fileRun();
-    run.fileCommands = ParseCommandFile(file.readAll());
-    run.fileCommandIndex = 0;
-}
-
-void CZR_ToolDlg::OnCmdSend() {
-    if (!core_->isOpen()) {
-        return;
-    }
-    CommandFileRun& run = core_->fileRun();
-    if (controls_.send->text() != QStringLiteral("Send")) {
-        StopFileRun();
-        return;
-    }
-    if (run.fileCommands.empty()) {
-        prompts_->Message(QStringLiteral("cmd array is empty"), QStringLiteral("warning"));
-        return;
-    }
-    run.fileLoop = controls_.loop->isChecked();
-    run.fileRepeats = run.fileLoop ? controls_.repeat->text().toInt() : 0;
-    core_->SetSendDelayMs(controls_.interval->text().toInt());
-    run.fileSending = true;
-    ShowMessage(QString(), 0);
-    // Lines after the first "END" are never reached; line 0 goes out whatever it holds.
-    progress_->StartFile(
-        std::max<int>(static_cast<int>(run.fileCommands.indexOf(kFileListEnd, 1)), 1), run.fileLoop,
-        run.fileRepeats);
-    core_->SubmitFileLine(0);
-    controls_.loop->setEnabled(false);
-    controls_.repeat->setEnabled(false);
-    controls_.interval->setEnabled(false);
-    SetCaption(controls_.send, QStringLiteral("Stop"));
-}
-
-void CZR_ToolDlg::StopFileRun() {
-    core_->fileRun().fileSending = false;
-    controls_.loop->setEnabled(true);
-    controls_.repeat->setEnabled(true);
-    controls_.interval->setEnabled(true);
-    SetCaption(controls_.send, QStringLiteral("Send"));
-    progress_->StopFile();
 }
 
 bool CZR_ToolDlg::OnClose() {

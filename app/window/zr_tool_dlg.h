@@ -19,6 +19,7 @@
 #include "serial_port_list.h"
 
 class CStationContainer;
+class CommandFileController;
 class ConnectionCheckButton;
 struct DoctorTarget;
 class CTemperatureCurve;
@@ -26,7 +27,6 @@ class ConsoleCore;
 class ErrorReport;
 class IChildDlg;
 class Recorder;
-class RunProgressView;
 class TrafficLog;
 class TrafficPanel;
 class SerialPortKit;
@@ -138,9 +138,6 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     void OnSaveClicked();
     void OnPathClicked();
     void OnChannelClicked(int channel);
-    void OnCmdOpen();
-    void OnCmdSend();
-    void StopFileRun();
 
     ConsoleOptions options_;
     SystemClock systemClock_;
@@ -159,11 +156,11 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::unique_ptr<TrafficLog> trafficLog_;
     std::unique_ptr<ConsoleCore> core_;
     CTemperatureCurve* curve_ = nullptr;                // child of the dialog
-    RunProgressView* progress_ = nullptr;               // child of the command-file group
     TrafficPanel* traffic_ = nullptr;                   // child of the splitter
     ConnectionCheckButton* connectionCheck_ = nullptr;  // child of the body
     bool curveReady_ = false;
     std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<CommandFileController> commandFile_;
     std::array<CStationContainer*, 4> containers_{};  // children of the frame
     CStationContainer* currentContainer_ = nullptr;
     bool closed_ = false;
