@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <map>
 
 #include "console_rig.h"
 #include "recorder.h"
@@ -132,6 +134,47 @@ TEST(ConsoleBench, EnterInSetTempePressesItsSet) {
     }));
 }
 
+// Every "Set" of every page is pressed by Enter in one of its page's fields, and Enter in a field
+// presses one "Set" at most.
+TEST(ConsoleBench, EverySetOfEveryPageHasAFieldWhoseEnterPressesIt) {
+    ConsoleRig rig(3480);
+    CZR_ToolDlg& console = rig.console();
+    size_t sets = 0;
+    for (int model = 0; model < 4; ++model) {
+        CStationContainer* container = console.container(model);
+        for (int index = 0; index < container->PageCount(); ++index) {
+            CStationPage* page = container->Page(index);
+            std::map<QPushButton*, int> pressed;
+            for (QPushButton* button : page->findChildren<QPushButton*>()) {
+                if (button->text() == QLatin1String("Set")) {
+                    pressed[button] = 0;
+                    QObject::connect(button, &QPushButton::clicked, page,
+                                     [&pressed, button] { ++pressed[button]; });
+                }
+            }
+            for (QLineEdit* field : page->findChildren<QLineEdit*>()) {
+                int before = 0;
+                for (const auto& entry : pressed) {
+                    before += entry.second;
+                }
+                QTest::keyClick(field, Qt::Key_Return);
+                int after = 0;
+                for (const auto& entry : pressed) {
+                    after += entry.second;
+                }
+                EXPECT_LE(after - before, 1) << field->objectName().toStdString();
+            }
+            sets += pressed.size();
+            for (const auto& [button, count] : pressed) {
+                EXPECT_GE(count, 1) << model << " " << page->objectName().toStdString() << " "
+                                    << button->objectName().toStdString();
+            }
+        }
+    }
+    EXPECT_GE(sets, 20u) << "the operation and parameter pages of four models";
+    rig.prompts().asked.clear();
+}
+
 TEST(ConsoleBench, RefusedInputReturnsFocusWithItsTextSelected) {
     ConsoleRig rig(3480);
     CZR_ToolDlg& console = rig.console();
@@ -222,6 +265,22 @@ TEST(ConsoleBench, PortListFollowsAdaptersAndKeepsTheUsersEntry) {
     RefillPortList(list, {{"/dev/ttyS0", "/dev/ttyS0"}, {"/dev/ttyACM3", "/dev/ttyACM3"}});
     EXPECT_EQ(list.currentText(), "/dev/ttyACM3") << "a typed path stays typed";
     EXPECT_EQ(list.count(), 2);
+}
+
+TEST(ConsoleBench, APortListRefreshKeepsTheSelectedPortAndTheConnectionWorks) {
+    ConsoleRig rig(3480);
+    CZR_ToolDlg& console = rig.console();
+    ConsoleControls& c = console.controls();
+    c.port->setCurrentIndex(0);
+    const QString path = c.port->currentData().toString();
+    console.RefreshPorts();  // as when an adapter is plugged in
+    EXPECT_EQ(c.port->currentText(), "simulated");
+    EXPECT_EQ(c.port->currentData().toString(), path);
+    ASSERT_TRUE(rig.Open());
+
+    c.port->setEditText(QStringLiteral("/dev/ttyUSB7"));
+    console.RefreshPorts();
+    EXPECT_EQ(c.port->currentText(), "/dev/ttyUSB7") << "what was typed stays";
 }
 
 TEST(ConsoleBench, CheckConnectionKeepsItsPlaceAndItsReportRefreshes) {
