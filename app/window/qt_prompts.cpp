@@ -37,7 +37,6 @@ QString QtPrompts::BrowseFolderIn(const QString& folder, const QString& title) {
     return QFileDialog::getExistingDirectory(owner_, title, folder);
 }
 
-QString QtPrompts::SaveFile(const QString& title, const QString& filter,
-                            const QString& suggested) {
+QString QtPrompts::SaveFile(const QString& title, const QString& filter, const QString& suggested) {
     return QFileDialog::getSaveFileName(owner_, title, suggested, filter);
 }

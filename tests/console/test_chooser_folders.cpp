@@ -68,7 +68,8 @@ TEST(ChooserFolders, TrafficIsSavedWhereThePromptsSayAndTheNextSaveStartsThere) 
     QTemporaryDir dir;
     PlacePrompts prompts;
     TrafficLog log(10);
-    TrafficPanel panel(log, [] { return StationModel::Da3480; }, prompts, nullptr);
+    TrafficPanel panel(
+        log, [] { return StationModel::Da3480; }, prompts, nullptr);
     auto* save = panel.findChild<QPushButton*>("TrafficSave");
     ASSERT_NE(save, nullptr);
 

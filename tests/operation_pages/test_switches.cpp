@@ -232,8 +232,8 @@ TEST_F(EnterKey, OnTheOtherPagesSetsTooAndClosesNothing) {
               Qt::Key_Return);
 
         // The 7640's SetTempe is its hot air (channel 3).
-        const QString sent = model == StationModel::Ri7640 ? QStringLiteral("C53350")
-                                                           : QStringLiteral("C51350");
+        const QString sent =
+            model == StationModel::Ri7640 ? QStringLiteral("C53350") : QStringLiteral("C51350");
         EXPECT_EQ(console.sent, QStringList{sent}) << console.sent.join(",").toStdString();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), 0);
