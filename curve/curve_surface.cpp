@@ -65,7 +65,7 @@ void DrawLabel(QPainter& painter, const CurveSurface::GridLabel& label) {
 
 }  // namespace
 
-void CurveSurface::InitCurve(int width, int height) {
+void CurveSurface::InitCurve(int width, int height, qreal pixelRatio) {
     channelColor_ = {qRgb(230, 0, 0), qRgb(0, 230, 0), qRgb(255, 255, 0)};
     width_ = width;
     height_ = height;
@@ -73,10 +73,12 @@ void CurveSurface::InitCurve(int width, int height) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    image_ = QImage(width, height, QImage::Format_RGB32);
+    const qreal ratio = pixelRatio > 1.0 ? pixelRatio : 1.0;
+    image_ = QImage(qRound(width * ratio), qRound(height * ratio), QImage::Format_RGB32);
     if (image_.isNull()) {
         return;
     }
+    image_.setDevicePixelRatio(ratio);
     cellWidth_ = 40;
     cellHeight_ = 40;
     gridLeft_ = 50;

@@ -28,8 +28,10 @@ class CurveSurface {
     static constexpr QRgb kTitleColour = qRgb(100, 100, 0);
 
     // Creates the surface for a client area of width x height (no surface when either is 0)
-    // and draws the empty grid, as the control's InitCurve does.
-    void InitCurve(int width, int height);
+    // and draws the empty grid, as the control's InitCurve does. With a pixel ratio above 1 the
+    // image has that many pixels per logical one, and everything is still drawn and placed in
+    // logical pixels: the same geometry, sharper text and lines.
+    void InitCurve(int width, int height, qreal pixelRatio = 1.0);
 
     // unit 1 = Fahrenheit, anything else Celsius; span = new timeSpan. 0 on success,
     // -2 when span is 0 (or the plot buffer fails), -1 when a queue's storage fails.

@@ -12,7 +12,8 @@ CTemperatureCurve::CTemperatureCurve(QWidget* parent) : QWidget(parent) {
 }
 
 void CTemperatureCurve::InitCurve() {
-    surface_.InitCurve(width(), height());
+    // At the screen's pixel ratio, so that a scaled desktop gets sharp text, not doubled pixels.
+    surface_.InitCurve(width(), height(), devicePixelRatioF());
 }
 
 void CTemperatureCurve::Invalidate() {

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-wqy-microhei
   poppler-utils
   python3 python3-serial
   libmosquitto-dev mosquitto libssl-dev openssl

@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "clock.h"
@@ -37,9 +41,19 @@ QDateTime WholeSeconds(QDateTime time) {
     return time;
 }
 
+// Unbuffered, so that a write the disk refuses fails here and not again when the file closes.
+// Why the last write or flush of file fell short: a short write leaves no error in the file.
+QString ShortWriteReason(const QFile& file, int writeErrno) {
+    if (file.error() != QFileDevice::NoError) {
+        return file.errorString();
+    }
+    return QString::fromLocal8Bit(std::strerror(writeErrno));
+}
+
 bool AppendToFile(const QString& path, QFile& file) {
     file.setFileName(path);
-    return !path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append);
+    return !path.isEmpty() &&
+           file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 }
 
 }  // namespace
@@ -84,23 +98,50 @@ void Recorder::FlushSamples(const QString& failText, int reportLine) {
     QFile file;
     if (!AppendToFile(csvPath_, file)) {
         errorLog_.Write(failText, kSourceName, reportLine);
+        WriteFailed(csvPath_.isEmpty() ? QStringLiteral("no file") : file.errorString());
         return;
     }
-    QByteArray rows;
-    for (int row = 0; row < kMaxRowsPerFlush; ++row) {
-        std::array<unsigned int, 3> values{};
-        QDateTime time;
-        // All four are taken before any result is looked at, so they stay in step.
-        const int r1 = sampleQueues_[0].Pop(values[0]);
-        const int r2 = sampleQueues_[1].Pop(values[1]);
-        const int r3 = sampleQueues_[2].Pop(values[2]);
-        const int rt = timeQueue_.Pop(time);
-        if (r1 != 0 || r2 != 0 || r3 != 0 || rt != 0) {
-            break;
-        }
-        rows += CsvRow(time, values[0], values[1], values[2]);
+    // The rows are taken from the queues only once they are written: a full disk that takes
+    // the open and refuses the rows keeps them queued, as a failed open does.
+    uint32_t count = timeQueue_.Count();
+    for (const auto& queue : sampleQueues_) {
+        count = std::min(count, queue.Count());
     }
-    file.write(rows);
+    count = std::min<uint32_t>(count, kMaxRowsPerFlush);
+    QByteArray rows;
+    for (uint32_t row = 0; row < count; ++row) {
+        rows += CsvRow(timeQueue_.At(row), sampleQueues_[0].At(row), sampleQueues_[1].At(row),
+                       sampleQueues_[2].At(row));
+    }
+    const qint64 sizeBefore = file.size();
+    const qint64 written = file.write(rows);
+    const int writeErrno = errno;
+    if (written != rows.size()) {
+        const QString reason = ShortWriteReason(file, writeErrno);
+        file.resize(sizeBefore);  // no half row for the next try to follow
+        WriteFailed(reason);
+        return;
+    }
+    for (uint32_t row = 0; row < count; ++row) {
+        unsigned int value = 0;
+        QDateTime time;
+        for (auto& queue : sampleQueues_) {
+            queue.Pop(value);
+        }
+        timeQueue_.Pop(time);
+    }
+    WriteSucceeded();
+}
+
+void Recorder::WriteFailed(const QString& reason) {
+    const QDateTime now = clock_.Now();
+    if (problemShownAt_ && problemShownAt_->secsTo(now) < kProblemRepeatSeconds) {
+        return;
+    }
+    problemShownAt_ = now;
+    if (showProblem_) {
+        showProblem_(QStringLiteral("recording: cannot write %1: %2").arg(csvPath_, reason));
+    }
 }
 
 Recorder::SaveOutcome Recorder::OnSaveClicked(Qt::CheckState save, const QString& folderText) {
@@ -121,11 +162,19 @@ void Recorder::StartRecording(const QString& folder) {
     recordFolder_ = folder;
     recording_ = true;
     csvPath_ = CsvFileName(recordFolder_, clock_.Now());
-    // A file that cannot be opened now is reported by the first flush.
+    problemShownAt_.reset();
+    // The error log hears of a file that cannot be opened at the first flush; the user at once.
     QFile file;
-    if (AppendToFile(csvPath_, file)) {
-        file.write(CsvHeader(tempUnit_));
+    if (!AppendToFile(csvPath_, file)) {
+        WriteFailed(file.errorString());
+        return;
     }
+    const QByteArray header = CsvHeader(tempUnit_);
+    if (file.write(header) != header.size()) {
+        WriteFailed(ShortWriteReason(file, errno));
+        return;
+    }
+    WriteSucceeded();
 }
 
 void Recorder::StopRecording() {
@@ -142,7 +191,7 @@ void Recorder::StopRecording() {
 }
 
 QString Recorder::OnPathClicked() {
-    const QString picked = prompts_.BrowseFolder(QStringLiteral("Select Path"));
+    const QString picked = prompts_.BrowseFolderIn(recordFolder_, QStringLiteral("Select Path"));
     if (!picked.isEmpty()) {
         recordFolder_ = picked;
     }

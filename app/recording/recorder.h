@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "queue_data.h"
 
@@ -38,6 +39,13 @@ class Recorder {
              CurveSurface* curve, std::function<void()> invalidateCurve);
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
+
+    // Where a write that failed is told to the user: "recording: cannot write <path>: <reason>",
+    // at the first failure and again every kProblemRepeatSeconds while writes keep failing.
+    static constexpr int kProblemRepeatSeconds = 10;
+    void SetProblemLine(std::function<void(const QString&)> show) {
+        showProblem_ = std::move(show);
+    }
 
     // One status sample; always 0. Queues it for the file while recording and hands it to the
     // curve (through a queued OnCurveSample) while a channel box is ticked.
@@ -78,12 +86,18 @@ class Recorder {
     void StopRecording();
     void PostCurveSample();
     void Invalidate();
+    // Every write (header or rows) ends in one of these.
+    void WriteFailed(const QString& reason);
+    void WriteSucceeded() { problemShownAt_.reset(); }
 
     const IClock& clock_;
     IPrompts& prompts_;
     ErrorReport& errorLog_;
     CurveSurface* curve_;
     std::function<void()> invalidateCurve_;
+    std::function<void(const QString&)> showProblem_;
+    // When the current spell of failed writes was last told; empty while writes succeed.
+    std::optional<QDateTime> problemShownAt_;
 
     // The four queues move together: one element each per sample.
     std::array<QueueData<unsigned int>, 3> sampleQueues_;

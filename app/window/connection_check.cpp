@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "connection_doctor.h"
@@ -19,6 +20,9 @@ ConnectionCheckButton::ConnectionCheckButton(QHBoxLayout* row, QWidget* parent, 
     setToolTip(QStringLiteral(
         "Checks the serial ports and their lock files, the USB station, the udev rule, the UDP "
         "port and the network addresses for the interface selected, and says what to do"));
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    setSizePolicy(policy);
     hide();
     row->addWidget(this);
     connect(this, &QPushButton::clicked, this, &ConnectionCheckButton::ShowReport);
@@ -26,6 +30,10 @@ ConnectionCheckButton::ConnectionCheckButton(QHBoxLayout* row, QWidget* parent, 
 
 void ConnectionCheckButton::Offer() {
     show();
+}
+
+void ConnectionCheckButton::Withdraw() {
+    hide();
 }
 
 void ConnectionCheckButton::ShowReport() {
@@ -36,8 +44,16 @@ void ConnectionCheckButton::ShowReport() {
         text->setObjectName(QStringLiteral("report"));
         text->setReadOnly(true);
         text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        auto* refresh = new QPushButton(QStringLiteral("Refresh"), dialog);
+        refresh->setObjectName(QStringLiteral("Refresh"));
+        refresh->setAutoDefault(false);
+        connect(refresh, &QPushButton::clicked, this, &ConnectionCheckButton::ShowReport);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(refresh);
         auto* layout = new QVBoxLayout(dialog);
         layout->addWidget(text);
+        layout->addLayout(buttons);
         dialog->resize(760, 420);
         reportWindow_ = dialog;
     }

@@ -10,9 +10,10 @@
 
 class QHBoxLayout;
 
-// "Check connection": a button at the end of the connection row, hidden until an Open fails.
-// It shows the connection doctor's report for this machine in a window of its own, judged for
-// the interface selected in the console.
+// "Check connection": a button at the end of the connection row, hidden until an Open fails or
+// a link failure closes the connection, and hidden again by a successful Open. Its place is kept
+// while it is hidden, so the row never moves. It shows the connection doctor's report for this
+// machine in a window of its own, judged for the interface selected in the console.
 class ConnectionCheckButton : public QPushButton {
     Q_OBJECT
   public:
@@ -24,9 +25,11 @@ class ConnectionCheckButton : public QPushButton {
     ConnectionCheckButton(QHBoxLayout* row, QWidget* parent, TargetSource target, uint16_t udpPort,
                           QStringList lockFolders);
 
-    // An Open failed: offer the check.
+    // An Open failed, or a failure closed the connection: offer the check.
     void Offer();
-    // Runs the checks and shows the report (the button's click).
+    // The connection is open: nothing to check.
+    void Withdraw();
+    // Runs the checks and shows the report (the button's click, and the report's "Refresh").
     void ShowReport();
     // The report for this machine and the interface selected.
     QString ReportText() const;

@@ -1,5 +1,7 @@
 #include "console_controls.h"
 
+#include "body_area.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,6 +15,8 @@
 #include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -169,10 +173,24 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     top->addLayout(columns, 1);
     splitter = Named(new QSplitter(Qt::Vertical, dialog), QStringLiteral("splitter"));
     splitter->setChildrenCollapsible(false);
-    splitter->addWidget(body);
+    bodyArea = new BodyArea(body, splitter);
+    splitter->addWidget(bodyArea);
     auto* outer = new QVBoxLayout(dialog);
+    // Narrow margins: a 1280 x 720 screen has no pixel to spare.
+    outer->setContentsMargins(4, 4, 4, 4);
     outer->addWidget(splitter);
     connectionRow = connection;
+}
+
+QSize ConsoleOpeningSize(const QSize& available, const QSize& minimum) {
+    if (!available.isValid() || available.isEmpty()) {
+        return {kConsoleDefaultWidth, kConsoleDefaultHeight};
+    }
+    const int width =
+        std::min(kConsoleDefaultWidth, available.width() - kConsoleFrameAllowanceWidth);
+    const int height =
+        std::min(kConsoleDefaultHeight, available.height() - kConsoleFrameAllowanceHeight);
+    return QSize(width, height).expandedTo(minimum);
 }
 
 void SetCaption(QAbstractButton* button, const QString& caption) {

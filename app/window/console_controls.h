@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class BodyArea;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
@@ -18,6 +19,13 @@ class QVBoxLayout;
 // fits a 1366 x 768 screen, and the curve and every caption are whole.
 inline constexpr int kConsoleDefaultWidth = 1350;
 inline constexpr int kConsoleDefaultHeight = 700;
+// What a window frame, a title bar and a desktop panel that the screen does not report take.
+inline constexpr int kConsoleFrameAllowanceWidth = 16;
+inline constexpr int kConsoleFrameAllowanceHeight = 64;
+
+// The size the console opens with on a screen of `available` size: its default, made smaller
+// to fit the screen (never below `minimum`, which the window keeps in any case).
+QSize ConsoleOpeningSize(const QSize& available, const QSize& minimum);
 
 // Every control of the console window, created with its caption, object name and accessible
 // name, and laid out. Behaviour lives in CZR_ToolDlg.
@@ -59,6 +67,7 @@ struct ConsoleControls {
     // connection row, which takes extra buttons at its end.
     QSplitter* splitter = nullptr;
     QWidget* body = nullptr;
+    BodyArea* bodyArea = nullptr;  // holds the body in the splitter
     QHBoxLayout* connectionRow = nullptr;
 };
 

@@ -14,7 +14,12 @@ IPrompts::Answer QtPrompts::Question(const QString& text, const QString& caption
 }
 
 QString QtPrompts::OpenFile(const QString& filter, const QString& defaultExtension) {
-    QFileDialog dialog(owner_);
+    return OpenFileIn(QString(), filter, defaultExtension);
+}
+
+QString QtPrompts::OpenFileIn(const QString& folder, const QString& filter,
+                              const QString& defaultExtension) {
+    QFileDialog dialog(owner_, QString(), folder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(defaultExtension);
@@ -25,5 +30,13 @@ QString QtPrompts::OpenFile(const QString& filter, const QString& defaultExtensi
 }
 
 QString QtPrompts::BrowseFolder(const QString& title) {
-    return QFileDialog::getExistingDirectory(owner_, title);
+    return BrowseFolderIn(QString(), title);
+}
+
+QString QtPrompts::BrowseFolderIn(const QString& folder, const QString& title) {
+    return QFileDialog::getExistingDirectory(owner_, title, folder);
+}
+
+QString QtPrompts::SaveFile(const QString& title, const QString& filter, const QString& suggested) {
+    return QFileDialog::getSaveFileName(owner_, title, suggested, filter);
 }

@@ -12,6 +12,11 @@ class QtPrompts final : public IPrompts {
     Answer Question(const QString& text, const QString& caption) override;
     QString OpenFile(const QString& filter, const QString& defaultExtension) override;
     QString BrowseFolder(const QString& title) override;
+    QString OpenFileIn(const QString& folder, const QString& filter,
+                       const QString& defaultExtension) override;
+    QString BrowseFolderIn(const QString& folder, const QString& title) override;
+    QString SaveFile(const QString& title, const QString& filter,
+                     const QString& suggested) override;
 
   private:
     QWidget* owner_;

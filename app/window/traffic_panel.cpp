@@ -6,10 +6,10 @@
 #include <iterator>
 
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "body_area.h"
 #include "console_controls.h"
 
 #include "prompts.h"
@@ -25,6 +26,12 @@
 namespace {
 
 constexpr int kPullIntervalMs = 250;
+// Rows measured for the column widths after a pull or a filter change.
+constexpr int kFitRows = 50;
+// The widest each column grows, in digits: time, interface, address, command, reply, meaning,
+// result. The reply's bytes give way first, so that the result stays in view; a cut text is
+// whole in its tooltip.
+constexpr int kMaxColumnChars[] = {16, 14, 8, 16, 12, 26, 40};
 
 const std::pair<const char*, ResultFilter> kResultChoices[] = {
     {"any result", ResultFilter::Any}, {"answered", ResultFilter::Answered},
@@ -134,6 +141,14 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     for (const auto& [text, choice] : kResultChoices) {
         result_->addItem(QString::fromLatin1(text), static_cast<int>(choice));
     }
+    command_ = new QLineEdit(this);
+    command_->setObjectName(QStringLiteral("TrafficCommand"));
+    command_->setAccessibleName(QStringLiteral("Command filter"));
+    command_->setPlaceholderText(QStringLiteral("command (-C10 hides polls)"));
+    command_->setToolTip(QStringLiteral(
+        "Shows the commands that begin with the words typed; a word after '-' hides them"));
+    command_->setClearButtonEnabled(true);
+    command_->setMinimumWidth(22 * fontMetrics().horizontalAdvance(QLatin1Char('0')));
     pause_ = new QPushButton(QStringLiteral("Pause"), this);
     pause_->setObjectName(QStringLiteral("TrafficPause"));
     pause_->setCheckable(true);
@@ -154,12 +169,17 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     rowsView_->verticalHeader()->hide();
     rowsView_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     rowsView_->horizontalHeader()->setStretchLastSection(true);
-    // Widths in characters: time, interface, address, command, reply, meaning, result.
-    const int widths[] = {13, 12, 7, 10, 26, 30, 34};
-    const int em = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    for (int c = 0; c < static_cast<int>(std::size(widths)); ++c) {
-        rowsView_->setColumnWidth(c, widths[c] * em);
+    rowsView_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Each column starts as wide as its caption and grows with what it shows.
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        rowsView_->setColumnWidth(c, 0);
     }
+    FitColumns(0, -1);
+    // A header and kMinimumRows rows, whatever else the window holds.
+    rowsView_->setMinimumHeight(rowsView_->horizontalHeader()->sizeHint().height() +
+                                kMinimumRows * rowsView_->verticalHeader()->defaultSectionSize() +
+                                2 * rowsView_->frameWidth() +
+                                rowsView_->horizontalScrollBar()->sizeHint().height());
     rowsView_->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     health_ = new QTableWidget(0, static_cast<int>(HealthColumns().size()), this);
@@ -175,11 +195,12 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
                                 QStringLiteral("0000000"),    QStringLiteral("0000000"),
                                 QStringLiteral("0000000"),    QStringLiteral("0000.00 ms"),
                                 QStringLiteral("0000.00 ms"), QStringLiteral("00:00:00")};
+    const int em = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     const QStringList captions = HealthColumns();
     for (int c = 0; c < captions.size(); ++c) {
         const int text = std::max(fontMetrics().horizontalAdvance(captions[c]),
                                   fontMetrics().horizontalAdvance(widest.value(c)));
-        health_->setColumnWidth(c, text + 4 * em);
+        health_->setColumnWidth(c, text + em);
     }
     health_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 
@@ -187,31 +208,49 @@ TrafficPanel::TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IP
     bar->addWidget(new QLabel(QStringLiteral("Traffic"), this));
     bar->addWidget(address_);
     bar->addWidget(result_);
+    bar->addWidget(command_);
     bar->addWidget(pause_);
     bar->addWidget(clear);
     bar->addWidget(save);
     bar->addStretch();
     auto* tables = new QSplitter(Qt::Horizontal, this);
+    tables->setObjectName(QStringLiteral("TrafficTables"));
     tables->addWidget(rowsView_);
     tables->addWidget(health_);
-    tables->setStretchFactor(0, 5);
-    tables->setStretchFactor(1, 3);
+    tables->setStretchFactor(0, 1);
+    tables->setStretchFactor(1, 0);
+    tables->setChildrenCollapsible(false);
+    tables_ = tables;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);
     layout->addWidget(tables, 1);
 
-    chooseSavePath_ = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save traffic"), QString(),
-                                            QStringLiteral("CSV (*.csv);;All files (*)"));
-    };
     connect(address_, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyFilter(); });
     connect(result_, QOverload<int>::of(&QComboBox::activated), this, [this] { ApplyFilter(); });
+    connect(command_, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        commandFilter_ = TrafficCommandFilter(typed);
+        ApplyFilter();
+    });
+    // The user scrolling up stops the list following; back at the end it follows again. A
+    // shorter view or more rows move only the end, and a following list goes with it.
+    QScrollBar* rowsBar = rowsView_->verticalScrollBar();
+    connect(rowsBar, &QScrollBar::valueChanged, this,
+            [this, rowsBar](int value) { followTail_ = value >= rowsBar->maximum(); });
+    connect(rowsBar, &QScrollBar::rangeChanged, this, [this, rowsBar](int, int maximum) {
+        if (followTail_) {
+            rowsBar->setValue(maximum);
+        }
+    });
     connect(pause_, &QPushButton::toggled, this, [this](bool on) { SetPaused(on); });
     connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
     connect(save, &QPushButton::clicked, this, [this] {
-        const QString path = chooseSavePath_ ? chooseSavePath_() : QString();
+        // Opens where the last save went.
+        const QString path =
+            prompts_.SaveFile(QStringLiteral("Save traffic"),
+                              QStringLiteral("CSV (*.csv);;All files (*)"), lastSavePath_);
         if (!path.isEmpty()) {
+            lastSavePath_ = path;
             SaveTo(path);
         }
     });
@@ -236,19 +275,23 @@ void TrafficPanel::Pull() {
     for (const TrafficLog::Entry& e : entries) {
         seen_ = e.sequence;
         pulled_.push_back(e.record);
-        if (PassesFilter(e.record, AddressFilter(), ResultChoice())) {
+        if (Shows(e.record)) {
             shown.push_back(e.record);
         }
     }
     while (pulled_.size() > static_cast<size_t>(log_.capacity())) {
         pulled_.pop_front();
     }
-    const bool atBottom =
-        rowsView_->verticalScrollBar() == nullptr ||
-        rowsView_->verticalScrollBar()->value() == rowsView_->verticalScrollBar()->maximum();
+    const int first = model_->rowCount();
     model_->Append(shown);
-    if (atBottom && !shown.empty()) {
-        rowsView_->scrollToBottom();
+    if (!shown.empty()) {
+        // Only the newest rows are measured: the rest were measured when they came.
+        const int last = model_->rowCount() - 1;
+        FitColumns(std::max({first - static_cast<int>(shown.size()) + 1, last - kFitRows + 1, 0}),
+                   last);
+        if (followTail_) {
+            rowsView_->scrollToBottom();
+        }
     }
     UpdateHealth(log_.HealthSince(before));
 }
@@ -282,14 +325,58 @@ bool TrafficPanel::SaveTo(const QString& path) {
     return true;
 }
 
+bool TrafficPanel::Shows(const ExchangeRecord& record) const {
+    return PassesFilter(record, AddressFilter(), ResultChoice()) && commandFilter_.Passes(record);
+}
+
 void TrafficPanel::ApplyFilter() {
     std::vector<ExchangeRecord> shown;
     for (const ExchangeRecord& r : pulled_) {
-        if (PassesFilter(r, AddressFilter(), ResultChoice())) {
+        if (Shows(r)) {
             shown.push_back(r);
         }
     }
     model_->Reset(shown);
+    const int last = model_->rowCount() - 1;
+    FitColumns(std::max(last - kFitRows + 1, 0), last);
+    followTail_ = true;
+    rowsView_->scrollToBottom();
+}
+
+void TrafficPanel::FitColumns(int first, int last) {
+    const QFontMetrics metrics = rowsView_->fontMetrics();
+    const int padding = metrics.horizontalAdvance(QLatin1Char('0')) + 4;
+    QHeaderView* header = rowsView_->horizontalHeader();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int wanted = header->fontMetrics().horizontalAdvance(
+                         model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                     padding;
+        for (int r = first; r <= last; ++r) {
+            const QString text = model_->data(model_->index(r, c), Qt::DisplayRole).toString();
+            wanted = std::max(wanted, metrics.horizontalAdvance(text) + padding);
+        }
+        const int most = c < static_cast<int>(std::size(kMaxColumnChars)) ? kMaxColumnChars[c]
+                                                                          : kMaxColumnChars[0];
+        wanted = std::min(wanted, most * metrics.horizontalAdvance(QLatin1Char('0')));
+        if (wanted > header->sectionSize(c)) {
+            rowsView_->setColumnWidth(c, wanted);
+        }
+    }
+}
+
+void TrafficPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!tablesSized_ && tables_->width() > 0) {
+        // The health table as wide as its columns, when the rows keep half the panel.
+        tablesSized_ = true;
+        int healthWidth =
+            2 * health_->frameWidth() + health_->verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < health_->columnCount(); ++c) {
+            healthWidth += health_->columnWidth(c);
+        }
+        healthWidth = std::min(healthWidth, tables_->width() / 2);
+        tables_->setSizes({tables_->width() - healthWidth, healthWidth});
+    }
 }
 
 void TrafficPanel::UpdateHealth(const std::vector<StationHealth>& changed) {
@@ -335,15 +422,20 @@ TrafficPanel* AttachTrafficPanel(ConsoleControls& controls, TrafficLog& log,
     toggle->setCheckable(true);
     controls.connectionRow->addWidget(toggle);
     QSplitter* splitter = controls.splitter;
-    QWidget* body = controls.body;
-    // A taller window makes the panel taller; the body keeps what it needs.
+    BodyArea* body = controls.bodyArea;
+    // A taller window makes the panel taller; the body keeps what it needs when there is room,
+    // else it scrolls and the panel keeps its rows.
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     QObject::connect(toggle, &QToolButton::toggled, panel, [panel, splitter, body](bool shown) {
+        body->SetShared(shown);
         panel->setVisible(shown);
         if (shown) {
-            const int bodyHeight = body->minimumSizeHint().height();
-            splitter->setSizes({bodyHeight, std::max(splitter->height() - bodyHeight, 1)});
+            const int total = splitter->height() - splitter->handleWidth();
+            const int panelHeight = panel->minimumSizeHint().height();
+            const int bodyHeight =
+                std::max(std::min(body->BodyHeight(), total - panelHeight), body->minimumHeight());
+            splitter->setSizes({bodyHeight, std::max(total - bodyHeight, 1)});
             panel->Pull();
         }
     });

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "station_model.h"
+#include "traffic_command_filter.h"
 #include "traffic_log.h"
 #include "traffic_rows.h"
 
 class IPrompts;
 class QComboBox;
+class QLineEdit;
+class QSplitter;
 class QPushButton;
 class QTableView;
 class QTableWidget;
@@ -46,12 +49,13 @@ class TrafficTableModel : public QAbstractTableModel {
 };
 
 // The "Traffic" panel: every exchange of the link with its reply, result and round trip, and
-// the health of each station address; filter, pause, clear and save as CSV.
+// the health of each station address; filter (address, result, command), pause, clear and save
+// as CSV. The list follows new rows unless the user scrolled up; it shows at least kMinimumRows.
 class TrafficPanel : public QWidget {
     Q_OBJECT
 
   public:
-    using SavePathChooser = std::function<QString()>;
+    static constexpr int kMinimumRows = 8;
 
     TrafficPanel(TrafficLog& log, TrafficTableModel::ModelOf model, IPrompts& prompts,
                  QWidget* parent);
@@ -70,15 +74,23 @@ class TrafficPanel : public QWidget {
     void Clear();
     // Writes the shown rows; false (with a message) when the file cannot be written.
     bool SaveTo(const QString& path);
-    void SetSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
 
     QTableView* rowsView() const { return rowsView_; }
+    QLineEdit* commandFilter() const { return command_; }
+    // Whether new rows scroll the list to its end.
+    bool followsNewRows() const { return followTail_; }
     QTableWidget* healthTable() const { return health_; }
     TrafficTableModel& model() { return *model_; }
     const Work& work() const { return work_; }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void ApplyFilter();
+    bool Shows(const ExchangeRecord& record) const;
+    // Widens the columns of the rows view to the texts of rows first..last (never narrower).
+    void FitColumns(int first, int last);
     // Writes the rows of the stations whose counts changed, keeping address order.
     void UpdateHealth(const std::vector<StationHealth>& changed);
     int AddressFilter() const;
@@ -92,12 +104,17 @@ class TrafficPanel : public QWidget {
     QComboBox* address_ = nullptr;
     QComboBox* result_ = nullptr;
     QPushButton* pause_ = nullptr;
+    QLineEdit* command_ = nullptr;
+    TrafficCommandFilter commandFilter_;
+    QSplitter* tables_ = nullptr;
+    bool tablesSized_ = false;
+    bool followTail_ = true;
     QTimer timer_;
     uint64_t seen_ = 0;
     bool paused_ = false;
     std::deque<ExchangeRecord> pulled_;  // everything taken, bounded like the log
     std::vector<int> healthAddresses_;   // the health table's addresses, row by row
-    SavePathChooser chooseSavePath_;
+    QString lastSavePath_;
     Work work_;
 };
 

@@ -3,12 +3,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSerialPortInfo>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "app_icon.h"
-#include "command_file.h"
+#include "command_file_controller.h"
 #include "connection_check.h"
 #include "console_core.h"
 #include "container_factory.h"
@@ -29,12 +29,12 @@
 #include "qt_prompts.h"
 #include "record_folder.h"
 #include "recorder.h"
-#include "run_progress_view.h"
 #include "run_records_link.h"
 #include "serial_connect.h"
 #include "serial_lock.h"
 #include "serial_open.h"
 #include "serial_port_kit.h"
+#include "serial_port_watch.h"
 #include "serial_transport.h"
 #include "settings_menu.h"
 #include "station_container.h"
@@ -80,7 +80,9 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     setWindowTitle(QStringLiteral("ZR_Tool"));
     setWindowIcon(AppIcon());
     setSizeGripEnabled(true);
-    resize(kConsoleDefaultWidth, kConsoleDefaultHeight);
+    const QScreen* shownOn = screen();
+    resize(ConsoleOpeningSize(shownOn ? shownOn->availableGeometry().size() : QSize(),
+                              minimumSizeHint()));
 
     moduleFolder_ = options_.moduleFolder.isEmpty() ? GetModuleFolder() : options_.moduleFolder;
     const QString logFolder =
@@ -101,11 +103,13 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     core_->SetSendBroadcast(
         [this](const uint8_t* payload, int n) { return network_->Broadcast(payload, n, *core_); });
     core_->SetRangeStepPause(options_.rangeStepPause);
-    core_->SetCloseConnection([this] { OnOpenClose(); });
-    core_->SetOpenButtonShowsClose(
-        [this] { return controls_.openClose->text() == QStringLiteral("Close"); });
-    core_->SetStopFileRun([this] { StopFileRun(); });
-    progress_ = new RunProgressView(controls_.cmdFile, *core_);
+    core_->SetCloseConnection([this] {
+        OnOpenClose();
+        connectionCheck_->Offer();  // a failure closed it
+    });
+    core_->SetOpenButtonShowsClose([this] { return connection_.ShowsClose(); });
+    commandFile_ = std::make_unique<CommandFileController>(controls_, *core_, *prompts_);
+    core_->SetStopFileRun([this] { commandFile_->Stop(); });
     core_->SetExchangeObserver(trafficLog_.get());
     traffic_ = AttachTrafficPanel(
         controls_, *trafficLog_,
@@ -124,6 +128,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
                                      : options_.recordFolder;
     recorder_ = std::make_unique<Recorder>(recordFolder, *clock_, *prompts_, *errorReport_,
                                            &curve_->surface(), [this] { InvalidateCurve(); });
+    recorder_->SetProblemLine([this](const QString& text) { ShowMessage(text, 0); });
     connect(core_.get(), &ConsoleCore::messageLineChanged, controls_.message,
             &QPlainTextEdit::setPlainText);
     connect(core_.get(), &ConsoleCore::unitChanged, this, [this] {
@@ -208,17 +213,7 @@ void CZR_ToolDlg::FillSelectors() {
     controls_.interface->setCurrentIndex(0);
     core_->SetTransportKind(TransportKind::Rs232);
 
-    for (const auto& [text, path] : options_.extraPorts) {
-        controls_.port->addItem(text, path);
-    }
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        const QString path = info.systemLocation();
-        const QString text = info.description().isEmpty()
-                                 ? path
-                                 : QStringLiteral("%1 (%2)").arg(path, info.description());
-        controls_.port->addItem(text, path);
-    }
-    controls_.port->setCurrentIndex(controls_.port->count() > 0 ? 0 : -1);
+    RefreshPorts();
 
     controls_.ip->setText(QStringLiteral("192.168.2.11"));
     controls_.udpPort->setText(QStringLiteral("7500"));
@@ -237,6 +232,12 @@ void CZR_ToolDlg::FillSelectors() {
     controls_.addrEnd->setCurrentIndex(0);
 }
 
+void CZR_ToolDlg::RefreshPorts() {
+    SerialPortEntries entries = options_.extraPorts;
+    entries += options_.systemPorts ? options_.systemPorts() : SystemSerialPorts();
+    RefillPortList(*controls_.port, entries);
+}
+
 void CZR_ToolDlg::ConnectControls() {
     using Combo = QComboBox;
     connect(controls_.model, QOverload<int>::of(&Combo::activated), this,
@@ -253,8 +254,21 @@ void CZR_ToolDlg::ConnectControls() {
     connect(controls_.ch1, &QCheckBox::clicked, this, [this] { OnChannelClicked(1); });
     connect(controls_.ch2, &QCheckBox::clicked, this, [this] { OnChannelClicked(2); });
     connect(controls_.ch3, &QCheckBox::clicked, this, [this] { OnChannelClicked(3); });
-    connect(controls_.cmdOpen, &QPushButton::clicked, this, [this] { OnCmdOpen(); });
-    connect(controls_.send, &QPushButton::clicked, this, [this] { OnCmdSend(); });
+    // Enter in the port field opens, as does Ctrl+O (which closes too). A shortcut of the button
+    // itself would be lost with each caption change.
+    controls_.port->setInsertPolicy(QComboBox::NoInsert);
+    connect(controls_.port->lineEdit(), &QLineEdit::returnPressed, controls_.openClose, [this] {
+        if (!core_->isOpen()) {
+            controls_.openClose->click();
+        }
+    });
+    auto* openShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(openShortcut, &QShortcut::activated, controls_.openClose, &QPushButton::click);
+    controls_.openClose->setToolTip(
+        QStringLiteral("Open or close the connection (%1)")
+            .arg(openShortcut->key().toString(QKeySequence::NativeText)));
+    connect(new SerialPortWatch(this), &SerialPortWatch::portsChanged, this,
+            [this] { RefreshPorts(); });
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -392,6 +406,7 @@ void CZR_ToolDlg::OnOpenClose() {
             usb_->Close();
         }
         SetConnectionControlsEnabled(true);
+        connection_.SetLinkOpen(false);
         SetCaption(controls_.openClose, QStringLiteral("Open"));
         core_->SetOpen(false);
     } else {
@@ -417,11 +432,16 @@ void CZR_ToolDlg::OnOpenClose() {
                 break;
             case TransportKind::Ethernet:
                 opened = OpenEthernet();
+                if (!opened) {
+                    connectionCheck_->Offer();
+                }
                 break;
             case TransportKind::EthernetUdp:
                 break;
         }
         if (opened) {
+            connectionCheck_->Withdraw();
+            connection_.SetLinkOpen(true);
             SetCaption(controls_.openClose, QStringLiteral("Close"));
             SetConnectionControlsEnabled(false);
             core_->SetMessageLine(QString());
@@ -429,12 +449,12 @@ void CZR_ToolDlg::OnOpenClose() {
         }
     }
     if (kind == TransportKind::EthernetUdp) {
-        const bool showsOpen = controls_.openClose->text() == QStringLiteral("Open");
-        SetCaption(controls_.openClose,
-                   showsOpen ? QStringLiteral("Close") : QStringLiteral("Open"));
-        controls_.model->setEnabled(!showsOpen);
-        controls_.interface->setEnabled(!showsOpen);
-        controls_.udpPort->setEnabled(!showsOpen);
+        connection_.ToggleBroadcasting();
+        const bool on = connection_.broadcasting();
+        SetCaption(controls_.openClose, on ? QStringLiteral("Close") : QStringLiteral("Open"));
+        controls_.model->setEnabled(!on);
+        controls_.interface->setEnabled(!on);
+        controls_.udpPort->setEnabled(!on);
     }
     if (IChildDlg* station = core_->activeStation()) {
         station->OnPortStateChanged(core_->isOpen() ? 1 : 0);
@@ -491,59 +511,6 @@ void CZR_ToolDlg::OnPathClicked() {
 void CZR_ToolDlg::OnChannelClicked(int channel) {
     recorder_->OnChannelClicked(channel, {controls_.ch1->checkState(), controls_.ch2->checkState(),
                                           controls_.ch3->checkState()});
-}
-
-void CZR_ToolDlg::OnCmdOpen() {
-    const QString path = prompts_->OpenFile(CommandFileFilter(), QStringLiteral("txt"));
-    if (path.isEmpty()) {
-        return;
-    }
-    controls_.cmdPath->setText(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return;  // the old list stays
-    }
-    CommandFileRun& run = core_->fileRun();
-    run.fileCommands = ParseCommandFile(file.readAll());
-    run.fileCommandIndex = 0;
-}
-
-void CZR_ToolDlg::OnCmdSend() {
-    if (!core_->isOpen()) {
-        return;
-    }
-    CommandFileRun& run = core_->fileRun();
-    if (controls_.send->text() != QStringLiteral("Send")) {
-        StopFileRun();
-        return;
-    }
-    if (run.fileCommands.empty()) {
-        prompts_->Message(QStringLiteral("cmd array is empty"), QStringLiteral("warning"));
-        return;
-    }
-    run.fileLoop = controls_.loop->isChecked();
-    run.fileRepeats = run.fileLoop ? controls_.repeat->text().toInt() : 0;
-    core_->SetSendDelayMs(controls_.interval->text().toInt());
-    run.fileSending = true;
-    ShowMessage(QString(), 0);
-    // Lines after the first "END" are never reached; line 0 goes out whatever it holds.
-    progress_->StartFile(
-        std::max<int>(static_cast<int>(run.fileCommands.indexOf(kFileListEnd, 1)), 1), run.fileLoop,
-        run.fileRepeats);
-    core_->SubmitFileLine(0);
-    controls_.loop->setEnabled(false);
-    controls_.repeat->setEnabled(false);
-    controls_.interval->setEnabled(false);
-    SetCaption(controls_.send, QStringLiteral("Stop"));
-}
-
-void CZR_ToolDlg::StopFileRun() {
-    core_->fileRun().fileSending = false;
-    controls_.loop->setEnabled(true);
-    controls_.repeat->setEnabled(true);
-    controls_.interval->setEnabled(true);
-    SetCaption(controls_.send, QStringLiteral("Send"));
-    progress_->StopFile();
 }
 
 bool CZR_ToolDlg::OnClose() {

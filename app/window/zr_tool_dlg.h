@@ -12,11 +12,14 @@
 #include <optional>
 
 #include "clock.h"
+#include "connection_state.h"
 #include "console_controls.h"
 #include "console_network.h"
 #include "console_services.h"
+#include "serial_port_list.h"
 
 class CStationContainer;
+class CommandFileController;
 class ConnectionCheckButton;
 struct DoctorTarget;
 class CTemperatureCurve;
@@ -24,7 +27,6 @@ class ConsoleCore;
 class ErrorReport;
 class IChildDlg;
 class Recorder;
-class RunProgressView;
 class TrafficLog;
 class TrafficPanel;
 class SerialPortKit;
@@ -42,6 +44,8 @@ struct ConsoleOptions {
     QString recordFolder;  // empty: the program folder when writable, else home
     // Ports listed before the system's: (text shown, device path).
     QList<QPair<QString, QString>> extraPorts;
+    // The system's serial ports now; nullptr: QSerialPortInfo's.
+    std::function<SerialPortEntries()> systemPorts;
     std::chrono::milliseconds stopBound{1000};
     std::chrono::milliseconds rangeStepPause{100};
     // Exchanges the traffic monitor keeps.
@@ -79,6 +83,8 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     void OnOpenClose();
     void OnAddrStartChange();
     void OnAddrEndChange();
+    // A serial adapter came or went: the port list anew, the user's entry kept.
+    void RefreshPorts();
     // The close steps; returns whether the worker ended in time.
     bool OnClose();
 
@@ -135,9 +141,6 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     void OnSaveClicked();
     void OnPathClicked();
     void OnChannelClicked(int channel);
-    void OnCmdOpen();
-    void OnCmdSend();
-    void StopFileRun();
 
     ConsoleOptions options_;
     SystemClock systemClock_;
@@ -145,6 +148,7 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::unique_ptr<IPrompts> ownPrompts_;
     IPrompts* prompts_;
     ConsoleControls controls_;
+    ConnectionState connection_;  // the Open/Close button shows it
     QString moduleFolder_;
     std::unique_ptr<ErrorReport> errorReport_;
     std::unique_ptr<SerialPortKit> serialKit_;
@@ -155,11 +159,11 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::unique_ptr<TrafficLog> trafficLog_;
     std::unique_ptr<ConsoleCore> core_;
     CTemperatureCurve* curve_ = nullptr;                // child of the dialog
-    RunProgressView* progress_ = nullptr;               // child of the command-file group
     TrafficPanel* traffic_ = nullptr;                   // child of the splitter
     ConnectionCheckButton* connectionCheck_ = nullptr;  // child of the body
     bool curveReady_ = false;
     std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<CommandFileController> commandFile_;
     std::array<CStationContainer*, 4> containers_{};  // children of the frame
     CStationContainer* currentContainer_ = nullptr;
     bool closed_ = false;

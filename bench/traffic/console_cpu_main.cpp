@@ -2,7 +2,12 @@
 // shown (or hidden) and the log full: the console on the offscreen platform, against the
 // simulated stations of the demo in this process. Prints the process's CPU time and that of the
 // window thread over the measuring time, as a share of one core.
-//   bench_console_cpu [--seconds S] [--panel shown|hidden] [--rows N]
+//   bench_console_cpu [--seconds S] [--panel shown|hidden] [--rows N] [--accessibility on|off]
+// With "--accessibility on" Qt's accessibility is switched on in the process, as an assistive
+// technology on the desktop does: under a session bus with the AT-SPI bus running (see
+// docs/performance.md) that is the real bridge; elsewhere the widgets' side of it. "off" switches
+// it off even where the desktop asks for it. Without the option the platform decides.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -46,6 +51,7 @@ int main(int argc, char** argv) {
     int seconds = 60;
     bool shown = true;
     int rows = TrafficLog::kDefaultCapacity;
+    QString accessibility;
     const QStringList args = QApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--seconds")) {
@@ -54,10 +60,12 @@ int main(int argc, char** argv) {
             shown = args[i + 1] != QLatin1String("hidden");
         } else if (args[i] == QLatin1String("--rows")) {
             rows = args[i + 1].toInt();
+        } else if (args[i] == QLatin1String("--accessibility")) {
+            accessibility = args[i + 1];
         } else {
             std::fprintf(stderr,
                          "usage: bench_console_cpu [--seconds S] [--panel shown|hidden] "
-                         "[--rows N]\n");
+                         "[--rows N] [--accessibility on|off]\n");
             return 2;
         }
     }
@@ -74,6 +82,11 @@ int main(int argc, char** argv) {
     options.moduleFolder = dir.path();
     options.logFolder = dir.path();
     options.recordFolder = dir.path();
+    if (accessibility == QLatin1String("on")) {
+        QAccessible::setActive(true);
+    } else if (accessibility == QLatin1String("off")) {
+        QAccessible::setActive(false);
+    }
     CZR_ToolDlg console(options);
     console.OnInitDialog();
     console.show();
@@ -107,6 +120,8 @@ int main(int argc, char** argv) {
     const double window = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - window0;
     const uint64_t exchanges = console.trafficLog().lastSequence() - firstSequence;
 
+    std::printf("accessibility %s, platform %s\n", QAccessible::isActive() ? "active" : "inactive",
+                qPrintable(QGuiApplication::platformName()));
     std::printf("panel %s, %d rows shown, %llu exchanges in %.1f s\n", shown ? "shown" : "hidden",
                 console.traffic()->model().rowCount(), static_cast<unsigned long long>(exchanges),
                 elapsed);

@@ -14,6 +14,8 @@
 namespace {
 
 const char* const kControlId = "controlId";
+// Marks a value text, so that a page's read-outs can be greyed out together.
+const char* const kReadout = "readout";
 constexpr int kEditWidth = 64;
 
 template <typename W>
@@ -94,6 +96,7 @@ QLabel* MakeValueText(const QString& label, int controlId, QWidget* parent) {
     text->setObjectName(QStringLiteral("value_") + ObjectNameStem(label));
     text->setAccessibleDescription(label);
     text->setProperty(kControlId, controlId);
+    text->setProperty(kReadout, true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setTextFormat(Qt::PlainText);
     return text;
@@ -102,6 +105,14 @@ QLabel* MakeValueText(const QString& label, int controlId, QWidget* parent) {
 void SetValueText(QLabel& text, const QString& value) {
     text.setText(value);
     text.setAccessibleName(value);
+}
+
+void SetReadoutsLive(QWidget& root, bool live) {
+    for (QLabel* text : root.findChildren<QLabel*>()) {
+        if (text->property(kReadout).toBool()) {
+            text->setEnabled(live);
+        }
+    }
 }
 
 int ApplyOutcome(IConsoleServices& console, const CommandOutcome& outcome,
@@ -118,6 +129,10 @@ int ApplyOutcome(IConsoleServices& console, const CommandOutcome& outcome,
             }
             if (QWidget* field = fieldOf ? fieldOf(outcome.focus, outcome.focusIndex) : nullptr) {
                 field->setFocus(Qt::OtherFocusReason);
+                // Typing then replaces the value that was refused.
+                if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+                    edit->selectAll();
+                }
             }
             return 1;
         case CommandOutcome::Kind::Skip:

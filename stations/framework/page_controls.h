@@ -41,6 +41,8 @@ QComboBox* MakeDropDown(const QString& accessibleName, int controlId, const QStr
 QLabel* MakeValueText(const QString& label, int controlId, QWidget* parent);
 // Shows `value` and lets a screen reader read it out.
 void SetValueText(QLabel& text, const QString& value);
+// Greys out (live false) or enables again every value text under root; the texts stay.
+void SetReadoutsLive(QWidget& root, bool live);
 
 // What a "Set" button does with the command set's answer: submit the text, or show the
 // refusal in a message box and put the focus on the field `fieldOf` names. Returns the

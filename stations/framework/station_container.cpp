@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -12,6 +13,8 @@
 #include "console_services.h"
 #include "curve_calls.h"
 #include "decoding.h"
+#include "enter_presses_set.h"
+#include "page_controls.h"
 #include "station_page.h"
 #include "toolbar_icons.h"
 
@@ -52,9 +55,16 @@ void CStationContainer::BuildToolbar() {
         action->setObjectName(QStringLiteral("action_") + ToolbarNameStem(page));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, i] { TriggerButton(i); });
+        // Ctrl+1 ... in toolbar order; only the shown container's actions answer.
+        action->setShortcut(QKeySequence(
+            QKeyCombination(Qt::ControlModifier, static_cast<Qt::Key>(Qt::Key_1 + i))));
+        action->setToolTip(QStringLiteral("%1 (%2)").arg(
+            caption, action->shortcut().toString(QKeySequence::NativeText)));
         if (QWidget* button = toolbar_->widgetForAction(action)) {
             button->setObjectName(QStringLiteral("button_") + ToolbarNameStem(page));
             button->setAccessibleName(caption);
+            // A toolbar takes no focus of its own: without this Tab passes it by.
+            button->setFocusPolicy(Qt::TabFocus);
         }
         actions_.push_back(action);
     }
@@ -74,6 +84,7 @@ void CStationContainer::InstallPages(const std::vector<CStationPage*>& pages) {
     for (CStationPage* page : pages_) {
         page->hide();
         pageGrid_->addWidget(page, 0, 0);
+        PressSetOnEnter(*page);
     }
 }
 
@@ -244,6 +255,8 @@ void CStationContainer::AdvanceSequence() {
 }
 
 void CStationContainer::OnActivate() {
+    // What the pages show was read on an earlier connection.
+    SetReadoutsLive(*this, false);
     if (CStationPage* shown = Page(state_.shownPage)) {
         shown->hide();
     }
@@ -278,6 +291,8 @@ int CStationContainer::OnAltCommandReply(const uint8_t* /*bytes*/, int /*length*
 int CStationContainer::OnPortStateChanged(int open) {
     state_.portOpen = open;
     if (open == 0) {
+        // The last values stay readable but no longer look live.
+        SetReadoutsLive(*this, false);
         return 0;
     }
     state_.freshConnection = 1;
@@ -310,6 +325,7 @@ int CStationContainer::OnCommandReply(const uint8_t* bytes, int length) {
             DecodeReply(spec_.model, state_, body, bodyLength, console_);
             if (CStationPage* shown = Page(state_.shownPage)) {
                 shown->UpdateFromStation();
+                SetReadoutsLive(*shown, true);
             }
             AdvanceSequence();
             break;

@@ -14,12 +14,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QToolButton>
 
+#include "body_area.h"
 #include "console_rig.h"
 #include "station_container.h"
 #include "temperature_curve.h"
@@ -29,7 +31,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr QSize kScreen(1366, 768);
+// A laptop's 1366 x 768, or the 1280 x 720 of a small screen (the program built twice).
+#ifndef ZR_SCREEN_WIDTH
+#define ZR_SCREEN_WIDTH 1366
+#define ZR_SCREEN_HEIGHT 768
+#endif
+constexpr QSize kScreen(ZR_SCREEN_WIDTH, ZR_SCREEN_HEIGHT);
 // A title bar and a desktop panel take about this much of the screen's height.
 constexpr int kTitleAndPanel = 60;
 
@@ -177,7 +184,7 @@ TEST_F(SmallScreen, TheWidestConnectionRowFitsToo) {
     auto* check = console_.findChild<QPushButton*>(QStringLiteral("Check connection"));
     ASSERT_NE(check, nullptr);
     check->show();
-    for (QSize size : {QSize(kConsoleDefaultWidth, kConsoleDefaultHeight), QSize(1, 1)}) {
+    for (QSize size : {ConsoleOpeningSize(kScreen, {}), QSize(1, 1)}) {
         console_.resize(size);
         ConsoleRig::Pump(30ms);
         EXPECT_EQ(CutCaptions(&console_), QStringList()) << size.width();
@@ -218,32 +225,56 @@ TEST_F(SmallScreen, TheChecksSeeACutCaptionAndACoveredCurve) {
     EXPECT_EQ(CurveTrouble(console_), QStringLiteral("the curve is covered"));
 }
 
+// With the panel shown the window stays on the screen and the panel keeps its rows; where the
+// screen is too short for the whole body as well, the body scrolls: nothing in it is narrowed,
+// and the curve scrolled into view is whole.
 TEST_F(SmallScreen, TheTrafficPanelTakesTheSpaceBelow) {
     console_.findChild<QToolButton*>(QStringLiteral("TrafficToggle"))->click();
     ConsoleRig::Pump(50ms);
     TrafficPanel* panel = console_.traffic();
     ASSERT_TRUE(panel->isVisible());
+    BodyArea* body = console_.controls().bodyArea;
     ForEveryPage([&](const QString& where) {
-        EXPECT_EQ(CutCaptions(&console_), QStringList()) << where.toStdString();
-        EXPECT_EQ(CurveTrouble(console_), QString()) << where.toStdString();
         EXPECT_LE(console_.height() + kTitleAndPanel, kScreen.height()) << where.toStdString();
-        // A header and a few rows at least.
-        EXPECT_GE(panel->rowsView()->viewport()->height(),
-                  3 * panel->rowsView()->verticalHeader()->defaultSectionSize())
+        EXPECT_GE(
+            panel->rowsView()->viewport()->height(),
+            TrafficPanel::kMinimumRows * panel->rowsView()->verticalHeader()->defaultSectionSize())
             << where.toStdString();
+        EXPECT_EQ(CutCaptions(panel), QStringList()) << where.toStdString();
+        QStringList narrowed = CutCaptions(console_.controls().body);
+        narrowed.removeIf([](const QString& cut) { return cut.endsWith("out of view"); });
+        EXPECT_EQ(narrowed, QStringList()) << where.toStdString();
+        // Never squeezed; whole once scrolled to, where the body's share is tall enough.
+        EXPECT_EQ(console_.curve()->size(),
+                  QSize(CTemperatureCurve::kWidth, CTemperatureCurve::kHeight));
+        if (body->viewport()->height() >= CTemperatureCurve::kHeight) {
+            body->ensureWidgetVisible(console_.curve(), 0, 0);
+            ConsoleRig::Pump(10ms);
+            EXPECT_EQ(CurveTrouble(console_), QString()) << where.toStdString();
+        }
+        body->verticalScrollBar()->setValue(0);
     });
+    // Hidden again, the body is whole.
+    console_.findChild<QToolButton*>(QStringLiteral("TrafficToggle"))->click();
+    ConsoleRig::Pump(50ms);
+    EXPECT_EQ(CutCaptions(&console_), QStringList());
+    EXPECT_EQ(CurveTrouble(console_), QString());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // One screen of 1366 x 768 pixels at 96 dpi.
+    // One screen of kScreen pixels at 96 dpi.
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screen.json"));
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366,
-                      "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+    const QByteArray screen =
+        QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1,
+                      "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+            .arg(kScreen.width())
+            .arg(kScreen.height())
+            .toLatin1();
+    if (!file.open(QIODevice::WriteOnly) || file.write(screen) < 0) {
         return 1;
     }
     file.close();

@@ -213,9 +213,12 @@ TEST_F(EnterKey, Elsewhere3310PageDoesNothing) {
     EXPECT_FALSE(Find<QCheckBox>("check_Open")->isChecked());
 }
 
-TEST_F(EnterKey, OnTheOtherPagesIsNotASetButtonAndClosesNothing) {
+// Enter in SetTempe is that field's "Set" on every model, once; Escape and Enter on a shortcut
+// button change nothing.
+TEST_F(EnterKey, OnTheOtherPagesSetsTooAndClosesNothing) {
     for (StationModel model : {StationModel::Di3420, StationModel::Da3480, StationModel::Ri7640}) {
         SCOPED_TRACE(ModelName(model));
+        console.sent.clear();
         Host(model);
         const QString edit = model == StationModel::Da3480
                                  ? QStringLiteral("edit_Channel1_SetTempe")
@@ -228,7 +231,10 @@ TEST_F(EnterKey, OnTheOtherPagesIsNotASetButtonAndClosesNothing) {
                                             : QStringLiteral("button_ShortCut_1"),
               Qt::Key_Return);
 
-        EXPECT_TRUE(console.sent.isEmpty());
+        // The 7640's SetTempe is its hot air (channel 3).
+        const QString sent =
+            model == StationModel::Ri7640 ? QStringLiteral("C53350") : QStringLiteral("C51350");
+        EXPECT_EQ(console.sent, QStringList{sent}) << console.sent.join(",").toStdString();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), 0);
         container->setParent(nullptr);

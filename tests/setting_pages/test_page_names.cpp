@@ -187,8 +187,10 @@ INSTANTIATE_TEST_SUITE_P(Pages, EveryControl,
                                            PageCase{k3480, kSys, "CDa3480_SysSetDlg"},
                                            PageCase{k7640, kSys, "CRi7640_SysSetDlg"}));
 
-// Inside the console's dialog, Enter in a field must neither press a "Set" nor close it.
-TEST(SettingsPageKeys, EnterInAFieldSendsNothing) {
+// Inside the console's dialog, Enter in a field presses that field's own "Set" (not the button
+// pressed last, which a dialog would make its default) and never closes the dialog; a field
+// without a "Set" of its own sends nothing.
+TEST(SettingsPageKeys, EnterInAFieldPressesItsOwnSetOnly) {
     RecordingConsole console;
     QDialog dialog;
     auto* column = new QVBoxLayout(&dialog);
@@ -202,8 +204,10 @@ TEST(SettingsPageKeys, EnterInAFieldSendsNothing) {
 
     auto* offset = container->findChild<QLineEdit*>("edit_TempeOffset");
     auto* set = container->findChild<QPushButton*>("button_TempeOffset_Set");
+    auto* standby = container->findChild<QLineEdit*>("edit_StandbyTempe");
     ASSERT_NE(offset, nullptr);
     ASSERT_NE(set, nullptr);
+    ASSERT_NE(standby, nullptr);
     offset->setText("010");
     QTest::mouseClick(set, Qt::LeftButton);  // a pressed button would become the default
     ASSERT_EQ(console.Texts(), QStringList{"C61010"});
@@ -211,8 +215,11 @@ TEST(SettingsPageKeys, EnterInAFieldSendsNothing) {
     offset->setFocus();
     QTest::keyClick(offset, Qt::Key_Return);
     QTest::keyClick(offset, Qt::Key_Enter);
+    EXPECT_EQ(console.Texts(), (QStringList{"C61010", "C61010", "C61010"}));
 
-    EXPECT_EQ(console.Texts(), QStringList{"C61010"});
+    standby->setFocus();
+    QTest::keyClick(standby, Qt::Key_Return);
+    EXPECT_EQ(console.Texts().size(), 3) << "StandbyTempe goes out with StandbyDelay's Set only";
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), 0);
 }
