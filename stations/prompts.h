@@ -16,6 +16,13 @@ class IPrompts {
     virtual QString OpenFile(const QString& filter, const QString& defaultExtension) = 0;
     // Folder browser; empty when cancelled.
     virtual QString BrowseFolder(const QString& title) = 0;
+    // Save-file dialog starting at `suggested`; empty when cancelled. Prompts that never save
+    // (most test fakes) cancel.
+    virtual QString SaveFile(const QString& filter, const QString& suggested) {
+        (void)filter;
+        (void)suggested;
+        return {};
+    }
 };
 
 // The application's name, used as the caption of input-error boxes.

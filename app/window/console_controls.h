@@ -60,6 +60,7 @@ struct ConsoleControls {
     QSplitter* splitter = nullptr;
     QWidget* body = nullptr;
     QHBoxLayout* connectionRow = nullptr;
+    QHBoxLayout* recordingRow = nullptr;  // Save, Folder, the channel boxes
 };
 
 // Changes a button's caption and, with it, the name a screen reader says.

@@ -27,3 +27,7 @@ QString QtPrompts::OpenFile(const QString& filter, const QString& defaultExtensi
 QString QtPrompts::BrowseFolder(const QString& title) {
     return QFileDialog::getExistingDirectory(owner_, title);
 }
+
+QString QtPrompts::SaveFile(const QString& filter, const QString& suggested) {
+    return QFileDialog::getSaveFileName(owner_, QString(), suggested, filter);
+}

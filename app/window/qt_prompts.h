@@ -12,6 +12,7 @@ class QtPrompts final : public IPrompts {
     Answer Question(const QString& text, const QString& caption) override;
     QString OpenFile(const QString& filter, const QString& defaultExtension) override;
     QString BrowseFolder(const QString& title) override;
+    QString SaveFile(const QString& filter, const QString& suggested) override;
 
   private:
     QWidget* owner_;

@@ -26,6 +26,7 @@
 #include "qt_prompts.h"
 #include "record_folder.h"
 #include "recorder.h"
+#include "recording_viewer_link.h"
 #include "run_progress_view.h"
 #include "run_records_link.h"
 #include "serial_connect.h"
@@ -114,6 +115,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
         *prompts_);
     new CSettingsMenu(this, controls_, *core_, *prompts_, *clock_);  // owned by this window
+    AttachRecordingViewer(controls_, *prompts_, this);
     connectionCheck_ = new ConnectionCheckButton(
         controls_.connectionRow, controls_.body, [this] { return DoctorTargetSelected(); },
         options_.udpLocalPort, options_.serialLockFolders);

@@ -9,7 +9,7 @@
 class RecordingPrompts final : public IPrompts {
   public:
     struct Asked {
-        QString kind;  // "message", "question", "open", "folder"
+        QString kind;  // "message", "question", "open", "folder", "save"
         QString text;
         QString caption;
     };
@@ -29,6 +29,10 @@ class RecordingPrompts final : public IPrompts {
         asked.push_back({"folder", title, {}});
         return folder;
     }
+    QString SaveFile(const QString& filter, const QString& suggested) override {
+        asked.push_back({"save", filter, suggested});
+        return saveFile;
+    }
 
     QStringList Messages() const {
         QStringList texts;
@@ -43,4 +47,5 @@ class RecordingPrompts final : public IPrompts {
     Answer answer = Answer::Ok;
     QString openFile;
     QString folder;
+    QString saveFile;
 };
