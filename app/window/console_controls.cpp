@@ -156,6 +156,7 @@ ConsoleControls::ConsoleControls(QWidget* dialog) {
     recording->addWidget(ch1);
     recording->addWidget(ch2);
     recording->addWidget(ch3);
+    recordingRow = recording;
 
     auto* right = new QVBoxLayout;
     right->addWidget(curveSlot);

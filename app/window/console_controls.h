@@ -69,6 +69,7 @@ struct ConsoleControls {
     QWidget* body = nullptr;
     BodyArea* bodyArea = nullptr;  // holds the body in the splitter
     QHBoxLayout* connectionRow = nullptr;
+    QHBoxLayout* recordingRow = nullptr;  // Save, Folder, the channel boxes
 };
 
 // Changes a button's caption and, with it, the name a screen reader says.

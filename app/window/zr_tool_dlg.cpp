@@ -29,6 +29,7 @@
 #include "qt_prompts.h"
 #include "record_folder.h"
 #include "recorder.h"
+#include "recording_viewer_link.h"
 #include "run_records_link.h"
 #include "serial_connect.h"
 #include "serial_lock.h"
@@ -116,6 +117,7 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
         [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
         *prompts_);
     new CSettingsMenu(this, controls_, *core_, *prompts_, *clock_);  // owned by this window
+    AttachRecordingViewer(controls_, *prompts_, this);
     connectionCheck_ = new ConnectionCheckButton(
         controls_.connectionRow, controls_.body, [this] { return DoctorTargetSelected(); },
         options_.udpLocalPort, options_.serialLockFolders);

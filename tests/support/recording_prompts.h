@@ -9,7 +9,7 @@
 class RecordingPrompts final : public IPrompts {
   public:
     struct Asked {
-        QString kind;  // "message", "question", "open", "folder"
+        QString kind;  // "message", "question", "open", "folder", "save"
         QString text;
         QString caption;
     };
@@ -29,6 +29,11 @@ class RecordingPrompts final : public IPrompts {
         asked.push_back({"folder", title, {}});
         return folder;
     }
+    QString SaveFile(const QString& title, const QString& filter,
+                     const QString& suggested) override {
+        asked.push_back({"save", title + QLatin1Char('|') + filter, suggested});
+        return saveFile;
+    }
 
     QStringList Messages() const {
         QStringList texts;
@@ -43,4 +48,5 @@ class RecordingPrompts final : public IPrompts {
     Answer answer = Answer::Ok;
     QString openFile;
     QString folder;
+    QString saveFile;
 };
