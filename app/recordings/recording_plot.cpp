@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "run_chart.h"
+
 #include <algorithm>
 #include <array>
 
@@ -57,7 +59,12 @@ QImage RecordingPlot::Draw(const RecordingView& view, const QSize& size, qreal d
     p.setPen(QPen(QColor(225, 225, 225), 1));
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
     const QColor text(60, 60, 60);
-    for (double v : NiceTicks(low, high, 6)) {
+    const ChartTicks valueTicks = NiceTicks(low, high, 6);
+    for (int i = 0; i < valueTicks.count; ++i) {
+        const double v = valueTicks.first + valueTicks.step * i;
+        if (v < low || v > high) {
+            continue;  // the scale's round ends may lie outside the fitted range
+        }
         const double y = yOf(v);
         p.setPen(QPen(QColor(225, 225, 225), 1));
         p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));

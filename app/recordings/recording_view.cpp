@@ -166,26 +166,6 @@ QByteArray RecordingView::ShownRangeCsv() const {
     return out;
 }
 
-std::vector<double> NiceTicks(double low, double high, int wanted) {
-    std::vector<double> ticks;
-    if (!(high > low) || wanted < 1 || !std::isfinite(low) || !std::isfinite(high)) {
-        return ticks;
-    }
-    const double raw = (high - low) / wanted;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = magnitude * 10;
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (magnitude * m >= raw) {
-            step = magnitude * m;
-            break;
-        }
-    }
-    for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step) {
-        ticks.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
-    }
-    return ticks;
-}
-
 std::vector<qint64> TimeTicks(const TimeRange& range, int wanted) {
     static constexpr std::array<qint64, 16> steps{
         1000,   2000,   5000,   10000,   15000,   30000,   60000,    120000,

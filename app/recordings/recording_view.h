@@ -58,7 +58,5 @@ class RecordingView {
     std::vector<bool> shown_;
 };
 
-// Tick positions at round steps (1, 2, 5 x 10^n) covering [low, high], about `wanted` of them.
-std::vector<double> NiceTicks(double low, double high, int wanted);
 // Time ticks at round clock steps (1 s ... 12 h) for a range in milliseconds.
 std::vector<qint64> TimeTicks(const TimeRange& range, int wanted);

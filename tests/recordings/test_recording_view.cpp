@@ -73,10 +73,7 @@ TEST(RecordingView, ValuesCursorAndExportFollowTheShownRangeAndChannels) {
     EXPECT_TRUE(lines[1].startsWith("2026-03-05 08:00:"));
 }
 
-TEST(RecordingView, TicksFallOnRoundValues) {
-    EXPECT_EQ(NiceTicks(0, 100, 5), (std::vector<double>{0, 20, 40, 60, 80, 100}));
-    EXPECT_EQ(NiceTicks(13, 17, 4), (std::vector<double>{13, 14, 15, 16, 17}));
-    EXPECT_TRUE(NiceTicks(5, 5, 4).empty());
+TEST(RecordingView, TimeTicksFallOnRoundClockTimes) {
     const qint64 base = QDateTime(QDate(2026, 3, 5), QTime(8, 0, 7)).toMSecsSinceEpoch();
     const auto ticks = TimeTicks({base, base + 600000}, 6);
     ASSERT_FALSE(ticks.empty());
