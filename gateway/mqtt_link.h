@@ -138,7 +138,6 @@ class MqttLink {
 
     // The link thread's own.
     Client client_;
-    bool connecting_ = false;
     bool refused_ = false;
     std::chrono::steady_clock::time_point connectDeadline_;
     std::chrono::steady_clock::time_point nextAttempt_;
