@@ -5,63 +5,34 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
-#include <QTextStream>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
 #include "app_icon.h"
-#include "command_file_controller.h"
 #include "connection_check.h"
+#include "connection_controller.h"
+#include "console_assembly.h"
 #include "console_core.h"
 #include "container_factory.h"
-#include "error_report.h"
 #include "ichild_dlg.h"
 #include "ipv4.h"
 #include "module_folder.h"
 #include "qt_prompts.h"
-#include "record_folder.h"
 #include "recorder.h"
-#include "recording_viewer_link.h"
-#include "run_records_link.h"
-#include "serial_connect.h"
-#include "serial_lock.h"
-#include "serial_open.h"
-#include "serial_port_kit.h"
 #include "serial_port_watch.h"
-#include "serial_transport.h"
-#include "settings_menu.h"
 #include "station_container.h"
 #include "temperature_curve.h"
-#include "traffic_log.h"
-#include "traffic_panel.h"
-#include "usb_link.h"
 
 namespace {
 
-const QString kSource = QStringLiteral("ZR_ToolDlg");
-
 const char* const kModels[] = {"DA3480", "RI7640", "DI3420", "RO3310"};
 const char* const kInterfaces[] = {"RS232", "USB", "ethernet", "ethernet_udp"};
-
-// Parses a dotted IPv4 address; false for anything else.
-// Through the link's one IPv4 parser, so that "192.168.+2.11" or "0192.168.2.11" is refused
-// here as everywhere else.
-bool ParseIpv4(const QString& text, std::array<uint8_t, 4>& out) {
-    const std::optional<Ipv4> parsed = ::ParseIpv4(std::string_view(text.trimmed().toStdString()));
-    if (!parsed) {
-        return false;
-    }
-    out = *parsed;
-    return true;
-}
 
 }  // namespace
 
@@ -86,68 +57,17 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
                               minimumSizeHint()));
 
     moduleFolder_ = options_.moduleFolder.isEmpty() ? GetModuleFolder() : options_.moduleFolder;
-    const QString logFolder =
-        options_.logFolder.isEmpty() ? ChooseLogFolder(moduleFolder_) : options_.logFolder;
-    errorReport_ = std::make_unique<ErrorReport>(logFolder, *clock_);
-
-    serialKit_ = std::make_unique<SerialPortKit>();
-    serialTransport_ = std::make_unique<SerialTransport>(
-        *serialKit_, [this](const QString& message) { ReportError(message, __LINE__); });
-    ConnectSerialTransport(*serialKit_, *serialTransport_);
-    usb_ = std::make_unique<UsbLink>(options_.hidBackend, options_.hidMonitor);
-
-    network_ = std::make_unique<ConsoleNetwork>(options_.udpLocalPort, options_.broadcastTo,
-                                                options_.demoUdpPorts);
-    trafficLog_ = std::make_unique<TrafficLog>(options_.trafficCapacity);
-    core_ = std::make_unique<ConsoleCore>(ConsoleCore::Transports{
-        serialTransport_.get(), &usb_->transport(), network_->transport(), nullptr});
-    core_->SetSendBroadcast(
-        [this](const uint8_t* payload, int n) { return network_->Broadcast(payload, n, *core_); });
-    core_->SetRangeStepPause(options_.rangeStepPause);
-    core_->SetCloseConnection([this] {
-        OnOpenClose();
-        connectionCheck_->Offer();  // a failure closed it
-    });
-    core_->SetOpenButtonShowsClose([this] { return connection_.ShowsClose(); });
-    commandFile_ = std::make_unique<CommandFileController>(controls_, *core_, *prompts_);
-    core_->SetStopFileRun([this] { commandFile_->Stop(); });
-    core_->SetExchangeObserver(trafficLog_.get());
-    traffic_ = AttachTrafficPanel(
-        controls_, *trafficLog_,
-        [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
-        *prompts_);
-    new CSettingsMenu(this, controls_, *core_, *prompts_, *clock_);  // owned by this window
-    AttachRecordingViewer(controls_, *prompts_, this);
-    connectionCheck_ = new ConnectionCheckButton(
-        controls_.connectionRow, controls_.body, [this] { return DoctorTargetSelected(); },
-        options_.udpLocalPort, options_.serialLockFolders);
-
-    curve_ = new CTemperatureCurve(controls_.curveSlot);
-    controls_.curveLayout->addWidget(curve_);
-
-    const QString recordFolder = options_.recordFolder.isEmpty()
-                                     ? DefaultRecordFolder(moduleFolder_)
-                                     : options_.recordFolder;
-    recorder_ = std::make_unique<Recorder>(recordFolder, *clock_, *prompts_, *errorReport_,
-                                           &curve_->surface(), [this] { InvalidateCurve(); });
-    recorder_->SetProblemLine([this](const QString& text) { ShowMessage(text, 0); });
-    connect(core_.get(), &ConsoleCore::messageLineChanged, controls_.message,
-            &QPlainTextEdit::setPlainText);
-    connect(core_.get(), &ConsoleCore::unitChanged, this, [this] {
-        if (curveReady_) {
-            recorder_->OnCurveUnit();
-        }
-    });
+    assembly_ = std::make_unique<ConsoleAssembly>(
+        *this, *this, controls_, options_, moduleFolder_, *clock_, *prompts_,
+        ConsoleAssembly::WindowHooks{[this] { OnOpenClose(); },
+                                     [this] { return DoctorTargetSelected(); }});
 }
 
 CZR_ToolDlg::~CZR_ToolDlg() {
     if (!closed_) {
-        network_->Shutdown();
-        core_->Stop(options_.stopBound);
-        // Destroyed without the close steps: the buffered samples still belong in the file.
-        recorder_->FlushOnClose();
+        assembly_->StopWithoutClose();
     }
-    serialKit_->Close(500);
+    assembly_->CloseSerialPort();
     // Containers and pages reach the console through this object: remove them first.
     for (auto*& container : containers_) {
         delete container;
@@ -169,12 +89,12 @@ bool CZR_ToolDlg::OnInitDialog() {
         controls_.frameLayout->addWidget(container);
         container->hide();
     }
-    LinkRunRecords(*this, *clock_);
+    assembly_->LinkRunRecords();
 
     FillSelectors();
     currentContainer_ = containers_[0];
     currentContainer_->show();
-    core_->SetActiveStation(currentContainer_);
+    core().SetActiveStation(currentContainer_);
     currentContainer_->OnActivate();
     ConnectControls();
 
@@ -182,26 +102,11 @@ bool CZR_ToolDlg::OnInitDialog() {
     controls_.ip->hide();
     controls_.udpPort->hide();
 
-    curve_->InitCurve();
-    CurveSurface& surface = curve_->surface();
-    if (surface.SetScale(0, 100) != 0) {
+    if (!assembly_->InitCurve()) {
         return false;
     }
-    surface.channelMask &= ~0x7u;
-    surface.DrawGrid();
-    curve_->Invalidate();
-    curveReady_ = true;
-    controls_.folder->setText(recorder_->recordFolder());
-
-    usb_->WatchDevices([this] { return core_->transportKind() == TransportKind::Usb; },
-                       [this](const QString& text) { ShowMessage(text, 0); },
-                       [this](const QString& text) { ReportError(text, __LINE__); });
-
-    if (!core_->Start()) {
-        ReportError(QStringLiteral("create work thread fail!"), __LINE__);
-        return false;
-    }
-    return true;
+    controls_.folder->setText(recorder().recordFolder());
+    return assembly_->Start();
 }
 
 void CZR_ToolDlg::FillSelectors() {
@@ -213,7 +118,7 @@ void CZR_ToolDlg::FillSelectors() {
         controls_.interface->addItem(QLatin1String(name));
     }
     controls_.interface->setCurrentIndex(0);
-    core_->SetTransportKind(TransportKind::Rs232);
+    core().SetTransportKind(TransportKind::Rs232);
 
     RefreshPorts();
 
@@ -260,7 +165,7 @@ void CZR_ToolDlg::ConnectControls() {
     // itself would be lost with each caption change.
     controls_.port->setInsertPolicy(QComboBox::NoInsert);
     connect(controls_.port->lineEdit(), &QLineEdit::returnPressed, controls_.openClose, [this] {
-        if (!core_->isOpen()) {
+        if (!core().isOpen()) {
             controls_.openClose->click();
         }
     });
@@ -285,7 +190,7 @@ CStationContainer* CZR_ToolDlg::container(int index) const {
 }
 
 IChildDlg* CZR_ToolDlg::activeStation() const {
-    return core_->activeStation();
+    return assembly_->core().activeStation();
 }
 
 void CZR_ToolDlg::OnModelChange() {
@@ -297,10 +202,10 @@ void CZR_ToolDlg::OnModelChange() {
     currentContainer_->OnDeactivate();
     currentContainer_->hide();
     currentContainer_ = next;
-    core_->SetActiveStation(next);
+    core().SetActiveStation(next);
     next->OnActivate();
     next->show();
-    network_->ShowDemoEndpoint(index, controls_.ip, controls_.udpPort);
+    assembly_->network().ShowDemoEndpoint(index, controls_.ip, controls_.udpPort);
 }
 
 void CZR_ToolDlg::OnInterfaceChange() {
@@ -308,7 +213,7 @@ void CZR_ToolDlg::OnInterfaceChange() {
     if (index < 0 || index > 3) {
         return;
     }
-    core_->SetTransportKind(static_cast<TransportKind>(index));
+    core().SetTransportKind(static_cast<TransportKind>(index));
     const bool serial = index == 0;
     const bool ethernet = index == 2;
     for (QWidget* w :
@@ -319,7 +224,8 @@ void CZR_ToolDlg::OnInterfaceChange() {
     }
     controls_.ip->setVisible(ethernet);
     controls_.udpPort->setVisible(ethernet);
-    network_->ShowDemoEndpoint(controls_.model->currentIndex(), controls_.ip, controls_.udpPort);
+    assembly_->network().ShowDemoEndpoint(controls_.model->currentIndex(), controls_.ip,
+                                          controls_.udpPort);
 }
 
 void CZR_ToolDlg::SetConnectionControlsEnabled(bool enabled) {
@@ -342,7 +248,7 @@ QString CZR_ToolDlg::SelectedPortPath() const {
 
 DoctorTarget CZR_ToolDlg::DoctorTargetSelected() const {
     DoctorTarget target;
-    switch (core_->transportKind()) {
+    switch (assembly_->core().transportKind()) {
         case TransportKind::Rs232:
             target.kind = DoctorTarget::Kind::Serial;
             target.serialPath = SelectedPortPath().toStdString();
@@ -351,10 +257,11 @@ DoctorTarget CZR_ToolDlg::DoctorTargetSelected() const {
             target.kind = DoctorTarget::Kind::Usb;
             break;
         case TransportKind::Ethernet: {
-            std::array<uint8_t, 4> address{};
-            if (ParseIpv4(controls_.ip->text(), address)) {
+            const std::optional<Ipv4> address =
+                ParseIpv4(std::string_view(controls_.ip->text().trimmed().toStdString()));
+            if (address) {
                 target.kind = DoctorTarget::Kind::Ethernet;
-                target.station = address;
+                target.station = *address;
             }
             break;
         }
@@ -365,101 +272,49 @@ DoctorTarget CZR_ToolDlg::DoctorTargetSelected() const {
     return target;
 }
 
-bool CZR_ToolDlg::OpenSerial() {
-    const QString path = SelectedPortPath();
-    return OpenSerialLink(
-        *serialKit_, path, [this](const QString& message) { ReportError(message, __LINE__); },
-        [this](const QString& text) { prompts_->Message(text, QStringLiteral("ZR_Tool")); });
-}
-
-void CZR_ToolDlg::ExplainSerialLock() {
-    // A failed open shows nothing, unless a lock file stands in the way: then which one, and
-    // whether its program still runs.
-    const QString path = SelectedPortPath();
-    const QStringList folders = options_.serialLockFolders.isEmpty() ? DefaultSerialLockFolders()
-                                                                     : options_.serialLockFolders;
-    if (FindSerialLock(path, folders)) {
-        core_->SetMessageLine(SerialOpenFailureText(path, serialKit_->LastErrorCode(), folders));
-    }
-}
-
-bool CZR_ToolDlg::OpenEthernet() {
-    std::array<uint8_t, 4> address{};
-    if (!ParseIpv4(controls_.ip->text(), address)) {
-        ShowMessage(QStringLiteral("invalid IP address"), 3);
-        return false;
-    }
-    bool ok = false;
-    const int port = controls_.udpPort->text().trimmed().toInt(&ok);
-    if (!ok || port < 0 || port > 65535) {
-        ShowMessage(QStringLiteral("invalid UDP port [0-65535]"), 3);
-        return false;
-    }
-    network_->transport()->SetEndpoint(address, static_cast<uint16_t>(port));
-    return true;
-}
-
 void CZR_ToolDlg::OnOpenClose() {
-    const TransportKind kind = core_->transportKind();
-    if (core_->isOpen()) {
-        if (kind == TransportKind::Rs232) {
-            CloseSerialLink(*serialKit_);
-        } else if (kind == TransportKind::Usb) {
-            usb_->Close();
-        }
-        SetConnectionControlsEnabled(true);
-        connection_.SetLinkOpen(false);
-        SetCaption(controls_.openClose, QStringLiteral("Open"));
-        core_->SetOpen(false);
-    } else {
-        bool opened = false;
-        switch (kind) {
-            case TransportKind::Rs232: {
-                if (SelectedPortPath().isEmpty()) {
-                    break;  // refused without touching the port
-                }
-                if (!OpenSerial()) {
-                    ExplainSerialLock();
-                    connectionCheck_->Offer();
-                    return;  // nothing shown, the connection stays closed
-                }
-                opened = true;
-                break;
-            }
-            case TransportKind::Usb:
-                opened = usb_->Open();
-                if (!opened) {
-                    connectionCheck_->Offer();
-                }
-                break;
-            case TransportKind::Ethernet:
-                opened = OpenEthernet();
-                if (!opened) {
-                    connectionCheck_->Offer();
-                }
-                break;
-            case TransportKind::EthernetUdp:
-                break;
-        }
-        if (opened) {
-            connectionCheck_->Withdraw();
-            connection_.SetLinkOpen(true);
-            SetCaption(controls_.openClose, QStringLiteral("Close"));
-            SetConnectionControlsEnabled(false);
-            core_->SetMessageLine(QString());
-            core_->SetOpen(true);
+    const TransportKind kind = core().transportKind();
+    ConnectionRequest request;
+    request.kind = kind;
+    if (kind == TransportKind::Rs232) {
+        request.serialPath = SelectedPortPath();
+    }
+    request.ip = controls_.ip->text();
+    request.udpPort = controls_.udpPort->text();
+    ShowConnection(assembly_->connection().OpenClose(request), kind);
+}
+
+void CZR_ToolDlg::ShowConnection(const ConnectionOutcome& outcome, TransportKind kind) {
+    if (outcome.messageLine) {
+        core().SetMessageLine(*outcome.messageLine);
+    }
+    if (!outcome.notice.isEmpty()) {
+        ShowMessage(outcome.notice, ConnectionOutcome::kNoticeSeconds);
+    }
+    if (outcome.check == ConnectionOutcome::Check::Offer) {
+        assembly_->connectionCheck().Offer();
+    } else if (outcome.check == ConnectionOutcome::Check::Withdraw) {
+        assembly_->connectionCheck().Withdraw();
+    }
+    if (outcome.changed) {
+        const ConnectionState& state = assembly_->connection().state();
+        SetCaption(controls_.openClose,
+                   state.ShowsClose() ? QStringLiteral("Close") : QStringLiteral("Open"));
+        if (kind == TransportKind::EthernetUdp) {
+            const bool on = state.broadcasting();
+            controls_.model->setEnabled(!on);
+            controls_.interface->setEnabled(!on);
+            controls_.udpPort->setEnabled(!on);
+        } else {
+            SetConnectionControlsEnabled(!state.linkOpen());
+            core().SetOpen(state.linkOpen());
         }
     }
-    if (kind == TransportKind::EthernetUdp) {
-        connection_.ToggleBroadcasting();
-        const bool on = connection_.broadcasting();
-        SetCaption(controls_.openClose, on ? QStringLiteral("Close") : QStringLiteral("Open"));
-        controls_.model->setEnabled(!on);
-        controls_.interface->setEnabled(!on);
-        controls_.udpPort->setEnabled(!on);
+    if (!outcome.tellStation) {
+        return;
     }
-    if (IChildDlg* station = core_->activeStation()) {
-        station->OnPortStateChanged(core_->isOpen() ? 1 : 0);
+    if (IChildDlg* station = core().activeStation()) {
+        station->OnPortStateChanged(core().isOpen() ? 1 : 0);
     }
 }
 
@@ -468,12 +323,12 @@ void CZR_ToolDlg::OnAddrStartChange() {
     if (start < 0) {
         return;
     }
-    core_->SetStationAddress(static_cast<uint8_t>(start));
-    const int end = core_->endAddress();
+    core().SetStationAddress(static_cast<uint8_t>(start));
+    const int end = core().endAddress();
     if (end != 0 && start >= end) {
         prompts_->Message(QStringLiteral("star < end"), QStringLiteral("ZR_Tool"));
         controls_.addrStart->setCurrentIndex(1);
-        core_->SetStationAddress(1);
+        core().SetStationAddress(1);
     }
 }
 
@@ -482,22 +337,22 @@ void CZR_ToolDlg::OnAddrEndChange() {
     if (end < 0) {
         return;
     }
-    core_->SetEndAddress(static_cast<uint8_t>(end));
+    core().SetEndAddress(static_cast<uint8_t>(end));
     if (end == 0) {
-        if (IChildDlg* station = core_->activeStation()) {
-            station->OnPortStateChanged(core_->isOpen() ? 1 : 0);
+        if (IChildDlg* station = core().activeStation()) {
+            station->OnPortStateChanged(core().isOpen() ? 1 : 0);
         }
-    } else if (end <= core_->stationAddress()) {
+    } else if (end <= core().stationAddress()) {
         prompts_->Message(QStringLiteral("make sure star addr < end addr"),
                           QStringLiteral("ZR_Tool"));
         controls_.addrEnd->setCurrentIndex(0);
-        core_->SetEndAddress(0);
+        core().SetEndAddress(0);
     }
 }
 
 void CZR_ToolDlg::OnSaveClicked() {
     const auto outcome =
-        recorder_->OnSaveClicked(controls_.save->checkState(), controls_.folder->text());
+        recorder().OnSaveClicked(controls_.save->checkState(), controls_.folder->text());
     if (outcome.untickSave) {
         controls_.save->setChecked(false);
         return;
@@ -507,11 +362,11 @@ void CZR_ToolDlg::OnSaveClicked() {
 }
 
 void CZR_ToolDlg::OnPathClicked() {
-    controls_.folder->setText(recorder_->OnPathClicked());
+    controls_.folder->setText(recorder().OnPathClicked());
 }
 
 void CZR_ToolDlg::OnChannelClicked(int channel) {
-    recorder_->OnChannelClicked(channel, {controls_.ch1->checkState(), controls_.ch2->checkState(),
+    recorder().OnChannelClicked(channel, {controls_.ch1->checkState(), controls_.ch2->checkState(),
                                           controls_.ch3->checkState()});
 }
 
@@ -520,13 +375,9 @@ bool CZR_ToolDlg::OnClose() {
         return true;
     }
     closed_ = true;
-    usb_->ShutDown();
-    serialKit_->Close(500);
-    network_->Shutdown();
-    const bool ended = core_->Stop(options_.stopBound);
-    recorder_->FlushOnClose();
+    const bool ended = assembly_->Shutdown();
     if (!ended) {
-        ReportError(QStringLiteral("KillProcess"), __LINE__);
+        assembly_->ReportError(QStringLiteral("KillProcess"), __LINE__);
         if (options_.killProcess) {
             options_.killProcess();
         } else {
@@ -537,7 +388,7 @@ bool CZR_ToolDlg::OnClose() {
 }
 
 void CZR_ToolDlg::closeEvent(QCloseEvent* event) {
-    if (closeGuard_ && !closed_ && !closeGuard_()) {
+    if (!closed_ && !assembly_->MayClose()) {
         event->ignore();
         return;
     }
@@ -546,51 +397,75 @@ void CZR_ToolDlg::closeEvent(QCloseEvent* event) {
     QDialog::done(QDialog::Rejected);
 }
 
-void CZR_ToolDlg::ReportError(const QString& message, int line) {
-    errorReport_->Write(message, kSource, line);
+void CZR_ToolDlg::SetCloseGuard(std::function<bool()> guard) {
+    assembly_->SetCloseGuard(std::move(guard));
+}
+
+UsbLink& CZR_ToolDlg::usb() {
+    return assembly_->usb();
+}
+
+ConsoleCore& CZR_ToolDlg::core() {
+    return assembly_->core();
+}
+
+Recorder& CZR_ToolDlg::recorder() {
+    return assembly_->recorder();
+}
+
+CTemperatureCurve* CZR_ToolDlg::curve() {
+    return assembly_->curve();
+}
+
+TrafficPanel* CZR_ToolDlg::traffic() {
+    return assembly_->traffic();
+}
+
+TrafficLog& CZR_ToolDlg::trafficLog() {
+    return assembly_->trafficLog();
 }
 
 int CZR_ToolDlg::SubmitCommand(const QString& text, int timeoutSeconds) {
-    return core_->SubmitCommand(text, timeoutSeconds);
+    return core().SubmitCommand(text, timeoutSeconds);
 }
 
 int CZR_ToolDlg::SubmitRangeCommand(const QString& text, int timeoutSeconds) {
-    return core_->SubmitRangeCommand(text, timeoutSeconds);
+    return core().SubmitRangeCommand(text, timeoutSeconds);
 }
 
 int CZR_ToolDlg::ShowMessage(const QString& text, int seconds) {
-    return core_->ShowMessage(text, seconds);
+    return core().ShowMessage(text, seconds);
 }
 
 int CZR_ToolDlg::RecordSample(uint16_t ch1, uint16_t ch2, uint16_t ch3) {
-    return recorder_->RecordSample(ch1, ch2, ch3);
+    return recorder().RecordSample(ch1, ch2, ch3);
 }
 
 void CZR_ToolDlg::PostUnitChange(int unit) {
-    recorder_->setTempUnit(unit);
-    core_->PostUnitChanged();
+    recorder().setTempUnit(unit);
+    core().PostUnitChanged();
 }
 
 int CZR_ToolDlg::TempUnit() const {
-    return recorder_->tempUnit();
+    return assembly_->recorder().tempUnit();
 }
 
 CurveSurface* CZR_ToolDlg::Curve() {
-    return curveReady_ ? &curve_->surface() : nullptr;
+    return assembly_->curveReady() ? &assembly_->curve()->surface() : nullptr;
 }
 
 void CZR_ToolDlg::InvalidateCurve() {
-    curve_->Invalidate();
+    assembly_->curve()->Invalidate();
 }
 
 bool CZR_ToolDlg::IsOpen() const {
-    return core_->isOpen();
+    return assembly_->core().isOpen();
 }
 
 uint8_t CZR_ToolDlg::EndAddress() const {
-    return core_->endAddress();
+    return assembly_->core().endAddress();
 }
 
 bool CZR_ToolDlg::IsFileSending() const {
-    return core_->fileRun().fileSending;
+    return assembly_->core().fileRun().fileSending;
 }
