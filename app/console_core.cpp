@@ -17,12 +17,13 @@ const QString kPostFailed = QStringLiteral("post thread message fial");
 const QString kLineRefused = QStringLiteral(" refused: 3 to 193 printable ASCII characters\r\n");
 
 // The texts of a command-file line's result; codes without a line of their own share BUSY's.
-QString FileStatusText(const QString& line, LinkResult result) {
+QString FileStatusText(const QString& line, LinkResult result, bool requestMayStillArrive) {
     if (result >= 0) {
         return line + QStringLiteral(" success\r\n");
     }
     const LinkResult shown = HasOwnFailLine(result) ? result : link_result::kBusy;
-    return line + QLatin1Char(' ') + ReadFailText(shown) + QStringLiteral("\r\n");
+    return line + QLatin1Char(' ') + ReadFailText(shown, requestMayStillArrive) +
+           QStringLiteral("\r\n");
 }
 
 ExchangeRecord BroadcastRecord(const std::array<uint8_t, LINK_PAYLOAD_MAX>& payload, int length,
@@ -300,7 +301,7 @@ void ConsoleCore::OnSingleResult(LinkResult result) {
     // A request queued before the connection closed fails after it; the line keeps the failure
     // that closed it. "ethernet_udp" has no open state to go by.
     if (isOpen_ || transportKind_ == TransportKind::EthernetUdp) {
-        ShowMessage(ReadFailText(result), 0);
+        ShowMessage(FailText(result), 0);
     }
     if (IsReplyError(result)) {
         activeStation_->OnReplyError();
@@ -321,11 +322,11 @@ void ConsoleCore::OnRangeStep(LinkResult result, int address) {
     if (result < 0) {
         if (HasOwnFailLine(result)) {
             const QString line = QString::asprintf(" %02X ", static_cast<unsigned>(stepAddress)) +
-                                 ReadFailText(result) + QStringLiteral("\r\n");
+                                 FailText(result) + QStringLiteral("\r\n");
             rangeFailures_ += line;
             ShowMessage(line, 0);
         } else {
-            ShowMessage(ReadFailText(result), 0);
+            ShowMessage(FailText(result), 0);
         }
     }
     if (stepAddress == endAddress()) {
@@ -342,7 +343,7 @@ void ConsoleCore::OnFileResult(LinkResult result) {
     // The list may have been replaced or emptied while the line was under way.
     const QString line =
         done < fileRun_.fileCommands.size() ? fileRun_.fileCommands.at(done) : QString();
-    QString text = FileStatusText(line, result);
+    QString text = FileStatusText(line, result, RequestMayStillArrive());
     if (result >= 0) {
         const int length = CopyReply(fileReply_);
         if (length >= 4 && fileReply_[1] == 'N') {
@@ -424,6 +425,12 @@ bool ConsoleCore::ConnectionShowsOpen() const {
         return openButtonShowsClose_ && openButtonShowsClose_();
     }
     return isOpen_;
+}
+
+bool ConsoleCore::RequestMayStillArrive() const {
+    // The worker waits in its hand-off until this result is handled: no other send ran since.
+    const ITransport* transport = transports_[static_cast<size_t>(transportKind_)];
+    return transport != nullptr && transport->RequestMayStillArrive();
 }
 
 void ConsoleCore::CloseConnectionAfterFailure() {

@@ -12,6 +12,7 @@
 
 #include "command_file_run.h"
 #include "command_text.h"
+#include "link_failure_text.h"
 #include "link_owner.h"
 #include "link_request.h"
 #include "link_worker.h"
@@ -147,6 +148,11 @@ class ConsoleCore : public QObject {
     void PostShowMessage();
     bool ConnectionShowsOpen() const;
     void CloseConnectionAfterFailure();
+    // Whether the last exchange's request may still reach the station (see ITransport).
+    bool RequestMayStillArrive() const;
+    QString FailText(LinkResult result) const {
+        return ReadFailText(result, RequestMayStillArrive());
+    }
     int CopyReply(std::array<uint8_t, LINK_PAYLOAD_MAX>& buffer);
     void AdvanceFileRun();
     void OnFileLineRefused(int index);

@@ -15,6 +15,12 @@ QString ReadFailText(LinkResult result) {
     }
 }
 
+QString ReadFailText(LinkResult result, bool requestMayStillArrive) {
+    const QString text = ReadFailText(result);
+    return requestMayStillArrive ? text + QStringLiteral("; the report may still reach the station")
+                                 : text;
+}
+
 bool IsReplyError(LinkResult result) {
     return result == link_result::kCrcError || result == link_result::kNak ||
            result == link_result::kBusy;

@@ -9,6 +9,9 @@
 // "read fail: timeout. check connect or address", "read fail: crc error", "read fail: NAK",
 // "read fail: BUSY", or "read fail" for every other code.
 QString ReadFailText(LinkResult result);
+// The same for an exchange whose request may still reach the station (a USB report the kernel
+// still holds): the failure text, then "the report may still reach the station".
+QString ReadFailText(LinkResult result, bool requestMayStillArrive);
 
 // CRC error, NAK and BUSY: the station answered, so the connection stays open.
 bool IsReplyError(LinkResult result);

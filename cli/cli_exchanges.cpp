@@ -54,7 +54,10 @@ int RunExchanges(ITransport& transport, TransportKind kind, QObject& /*context*/
             out << text << ": the station was unplugged" << Qt::endl;
             return kExitLinkFailed;
         }
-        out << FormatReplyLine(text, reply.result, reply.reply, options.model) << Qt::endl;
+        // The worker is idle again: the transport's word is about this exchange.
+        out << FormatReplyLine(text, reply.result, reply.reply, options.model,
+                               reply.result < 0 && transport.RequestMayStillArrive())
+            << Qt::endl;
         anyFailed = anyFailed || reply.result < 0;
         anyRefused = anyRefused || reply.Refused();
     }

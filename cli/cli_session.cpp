@@ -14,9 +14,9 @@
 #include "station_model.h"
 
 QString FormatReplyLine(const QString& command, LinkResult result, const QByteArray& payload,
-                        int modelNumber) {
+                        int modelNumber, bool requestMayStillArrive) {
     if (result < 0) {
-        return command + ": " + ReadFailText(result);
+        return command + ": " + ReadFailText(result, requestMayStillArrive);
     }
     if (IsRefusal(payload) && payload.size() >= 4) {
         // The traffic reading's words; a refusal is never shown as a plain reply.

@@ -23,6 +23,7 @@ bool IsRefusal(const QByteArray& payload);
 
 // "C10: 01 50 31 30" for a reply payload, "C10: read fail: NAK" for a failed exchange,
 // "C51999: refused 51: <the station's error text>" for a refusal (without a model, 0: the
-// error code it sent).
+// error code it sent). A failed exchange whose request may still reach the station says so
+// after the failure.
 QString FormatReplyLine(const QString& command, LinkResult result, const QByteArray& payload,
-                        int modelNumber = 0);
+                        int modelNumber = 0, bool requestMayStillArrive = false);

@@ -9,8 +9,11 @@
 #include "usb_bus_link.h"
 
 int RunUsbCliSession(const CliOptions& options, IHidBackend& backend, QTextStream& out,
-                     QTextStream& err) {
+                     QTextStream& err, const std::function<void(HidDevice&)>& prepare) {
     HidDevice device(backend);
+    if (prepare) {
+        prepare(device);
+    }
     if (!device.FindAndOpen() || !device.StartEvents()) {
         err << HidOpenFailureText(device, kUsbFirstStation) << Qt::endl;
         return kExitLinkFailed;

@@ -31,4 +31,7 @@ class ITransport {
                                      uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {
         return Receive(payloadOut, lengthOut, timeoutSeconds);
     }
+    // True when the last Send ended with its request still on its way to the station (a USB
+    // report the kernel still holds): the exchange failed, but the station may yet act on it.
+    virtual bool RequestMayStillArrive() const { return false; }
 };

@@ -43,6 +43,9 @@ class UsbBusLink final : public IBusLink {
         LinkResult Receive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
         LinkResult ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
                                  uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
+        bool RequestMayStillArrive() const override {
+            return link_.transport_.RequestMayStillArrive();
+        }
 
       private:
         LinkResult CloseIfGone(LinkResult r);

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The USB HID link against a real Linux kernel: boots Debian's own kernel under QEMU (KVM when it
-# can be used, software emulation otherwise) with a small initramfs made from the build folder
+# The USB HID link against a real Linux kernel: boots Debian's own kernel under QEMU (software
+# emulation; KVM only when asked for) with a small initramfs made from the build folder
 # and Debian's packages, and runs tests/usb_kernel/guest_cases.sh inside it: zr_sim on uhid and
 # on a dummy_hcd USB gadget, zr_cli --usb, the udev rule and the monitor. The guest has no
 # network. Prints one summary line; exits 0 only when every case passed.
 #   BUILD_DIR   build folder with zr_sim, zr_cli and zr_usb_kernel_check (default build)
 #   KEEP_IMAGE  set: keep the work folder (initramfs, console log) and name it
 #   GUEST_CASES another case script to run in the guest (default tests/usb_kernel/guest_cases.sh)
+#   ZR_QEMU_KVM set to 1: try KVM first (the guest hangs under KVM on some hosts, nested ones
+#               among them), with software emulation when it has not come up within 15 s
+# A missing QEMU, kernel or program fails; only a QEMU that cannot start a machine at all skips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -19,8 +22,11 @@ die() {
 
 qemu=$(command -v qemu-system-x86_64 || true)
 [[ -n $qemu ]] || die "qemu-system-x86_64 is missing (scripts/install-deps.sh installs it)"
-if ! "$qemu" -version >/dev/null 2>&1; then
-  say "skipped: qemu-system-x86_64 cannot run on this machine"
+# An empty machine that quits at once: fails only where QEMU cannot run at all.
+if ! probe=$(echo quit | timeout 20 "$qemu" -M none -accel tcg -nodefaults -display none \
+  -monitor stdio 2>&1 >/dev/null); then
+  probe=${probe//$'\n'/ }
+  say "skipped: qemu-system-x86_64 cannot start a machine here (${probe:-no message})"
   exit 0
 fi
 
@@ -150,13 +156,17 @@ boot() {
 }
 set +e
 accel=tcg
-if [[ -r /dev/kvm && -w /dev/kvm ]]; then
-  accel=kvm
-  boot 30 -accel kvm -cpu host
-  qemu_status=$?
-  if ((qemu_status == 3)); then
-    say "KVM did not bring the guest up within 30 s; software emulation instead"
-    accel=tcg
+if [[ ${ZR_QEMU_KVM:-} == 1 ]]; then
+  if [[ -r /dev/kvm && -w /dev/kvm ]]; then
+    accel=kvm
+    boot 15 -accel kvm -cpu host
+    qemu_status=$?
+    if ((qemu_status == 3)); then
+      say "KVM did not bring the guest up within 15 s; software emulation instead"
+      accel=tcg
+    fi
+  else
+    say "ZR_QEMU_KVM=1 but /dev/kvm cannot be used; software emulation instead"
   fi
 fi
 if [[ $accel == tcg ]]; then

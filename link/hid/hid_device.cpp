@@ -119,12 +119,12 @@ std::chrono::milliseconds HidDevice::SliceFor(Clock::time_point deadline, bool l
 
 LinkResult HidDevice::WriteReports(const uint8_t* bytes, int n, int timeoutSeconds) {
     stopEvent_ = false;
+    leftInKernel_ = false;
     const Held held = Hold();
     if (!held.connection) {
         return link_result::kTransportFail4;
     }
     const bool limited = timeoutSeconds >= 0;
-    leftInKernel_ = false;
     LinkResult written = 0;
     while (written < n) {
         const int chunk = std::min(kHidReportData, n - written);

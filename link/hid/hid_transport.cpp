@@ -6,13 +6,16 @@
 #include "link_frame.h"
 
 LinkResult HidTransport::HidSend(const uint8_t* payload, int n, int timeoutSeconds) {
+    mayStillArrive_ = false;
     uint8_t frame[1024];
     const LinkResult length = BuildFrame(payload, n, frame);
     if (length < 0) {
         return length;
     }
     device_.DiscardWaitingReports();
-    return device_.WriteReports(frame, length, timeoutSeconds);
+    const LinkResult written = device_.WriteReports(frame, length, timeoutSeconds);
+    mayStillArrive_ = device_.WriteLeftInKernel();
+    return written;
 }
 
 LinkResult HidTransport::HidReceive(uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "hid_device.h"
 #include "transport.h"
 
@@ -17,6 +19,8 @@ class HidTransport final : public ITransport {
     LinkResult ReceiveAnswer(const ReplyKey& key, const StaleReplySink& onStale,
                              uint8_t* payloadOut, int* lengthOut, int timeoutSeconds) override;
 
+    bool RequestMayStillArrive() const override { return mayStillArrive_; }
+
     // Frames the payload, drops the input reports still waiting from an earlier exchange and
     // writes the frame as output reports.
     LinkResult HidSend(const uint8_t* payload, int n, int timeoutSeconds);
@@ -25,4 +29,5 @@ class HidTransport final : public ITransport {
 
   private:
     HidDevice& device_;
+    std::atomic<bool> mayStillArrive_{false};  // of the last HidSend
 };

@@ -4,70 +4,17 @@
 
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <ostream>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "hid_device.h"
-#include "report_writer.h"
-#include "sim_hid_station.h"
+#include "hid_transport.h"
+#include "slow_kernel_station.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// A device whose kernel write of the first report returns `outcome` only after `delay`, as
-// usbhid's does while the device does not take the report; later reports go at once.
-class SlowKernelStation final : public IHidBackend {
-  public:
-    SlowKernelStation(std::chrono::milliseconds delay, int outcome)
-        : delay_(delay), outcome_(outcome) {}
-
-    std::vector<HidDeviceInfo> Enumerate() override {
-        return {{kStationVendorId, kStationProductId, "/dev/hidraw-slow"}};
-    }
-    std::vector<uint8_t> ReportDescriptor(const std::string&) override {
-        return SimHidReportDescriptor(kHidReportData);
-    }
-    std::unique_ptr<IHidConnection> Open(const std::string&, HidOpenError* error) override {
-        *error = HidOpenError::None;
-        auto first = std::make_shared<bool>(true);
-        return std::make_unique<Connection>(
-            [delay = delay_, outcome = outcome_, first](const uint8_t*, size_t length) {
-                if (*first) {
-                    *first = false;
-                    std::this_thread::sleep_for(delay);
-                    return outcome;
-                }
-                return static_cast<int>(length);
-            });
-    }
-
-  private:
-    class Connection final : public IHidConnection {
-      public:
-        explicit Connection(ReportWriter::WriteCall call) : writer_(std::move(call)) {}
-        int WaitWritable(int waitMs) override { return writer_.WaitIdle(waitMs) ? 1 : 0; }
-        int Write(const uint8_t* report, size_t length, int waitMs) override {
-            return writer_.Write(report, length, waitMs);
-        }
-        int SettleWrite(const uint8_t* report, size_t length, int waitMs) override {
-            return writer_.Settle(report, length, waitMs);
-        }
-        int Read(uint8_t*, size_t, int waitMs) override {
-            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-            return 0;
-        }
-
-      private:
-        ReportWriter writer_;
-    };
-
-    std::chrono::milliseconds delay_;
-    int outcome_;
-};
 
 struct LateCase {
     const char* name;
@@ -126,6 +73,30 @@ TEST(HidLateWrite, AStopEndsTheWaitForTheKernelAtOnce) {
     stopper.join();
     EXPECT_TRUE(device.WriteLeftInKernel());
     EXPECT_LT(spent, 800ms) << "the stop waited for the kernel";
+}
+
+}  // namespace
+
+namespace {
+
+// The transport tells its users what became of each request, not of an earlier one.
+TEST(HidLateWrite, TheTransportSaysWhenTheRequestMayStillArrive) {
+    SlowKernelStation station(1500ms, kHidReportLength);
+    HidDevice device(station);
+    device.SetSecondLength(100ms);
+    device.SetKernelWriteBound(300ms);
+    ASSERT_TRUE(device.FindAndOpen() && device.StartEvents());
+    HidTransport transport(device);
+    const uint8_t request[] = {0, 'C', '1', '0'};
+    EXPECT_EQ(transport.HidSend(request, 4, 1), link_result::kTimeout);
+    EXPECT_TRUE(transport.RequestMayStillArrive());
+    std::this_thread::sleep_for(1500ms);  // the kernel lets the first report go
+    EXPECT_EQ(transport.HidSend(request, 4, 1), 9);
+    EXPECT_FALSE(transport.RequestMayStillArrive()) << "the word of the earlier request stayed";
+    // A request that never went cannot arrive either.
+    device.CloseDevice();
+    EXPECT_LT(transport.HidSend(request, 4, 1), 0);
+    EXPECT_FALSE(transport.RequestMayStillArrive());
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ int ModelIndexOf(int number) {
 
 }  // namespace
 
-ConsoleRig::ConsoleRig(int modelNumber, std::vector<int> addresses)
+ConsoleRig::ConsoleRig(int modelNumber, std::vector<int> addresses,
+                       std::shared_ptr<IHidBackend> usbBackend)
     : bus_(std::make_unique<SimBus>()), modelIndex_(ModelIndexOf(modelNumber)) {
     for (int address : addresses) {
         bus_->AddStation(modelNumber, address);
@@ -71,7 +72,7 @@ ConsoleRig::ConsoleRig(int modelNumber, std::vector<int> addresses)
     options.udpLocalPort = localUdpPort_;
     options.broadcastTo = UdpDestination{{127, 0, 0, 1}, udpServer_->Port()};
     usbStation_ = std::make_shared<SimHidStation>(*bus_);
-    options.hidBackend = usbStation_;
+    options.hidBackend = usbBackend ? std::move(usbBackend) : usbStation_;
     options.hidMonitor = usbStation_;
     console_ = std::make_unique<CZR_ToolDlg>(options);
     console_->OnInitDialog();

@@ -13,6 +13,7 @@
 #include "recording_prompts.h"
 #include "zr_tool_dlg.h"
 
+class IHidBackend;
 class PtyServer;
 class SimBus;
 class SimHidStation;
@@ -32,8 +33,11 @@ class ConsoleRig {
         std::string reply;  // "P", "N" or "none"
     };
 
-    // Stations of modelNumber (3310, 3420, 3480, 7640) at the given addresses.
-    explicit ConsoleRig(int modelNumber, std::vector<int> addresses = {0});
+    // Stations of modelNumber (3310, 3420, 3480, 7640) at the given addresses. usbBackend, when
+    // given, is the USB station the console opens instead of the simulated one (whose plug
+    // events the console still follows).
+    explicit ConsoleRig(int modelNumber, std::vector<int> addresses = {0},
+                        std::shared_ptr<IHidBackend> usbBackend = nullptr);
     ~ConsoleRig();
 
     CZR_ToolDlg& console() { return *console_; }

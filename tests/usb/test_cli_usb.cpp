@@ -15,6 +15,7 @@
 #include "cli_usb_session.h"
 #include "sim_bus.h"
 #include "sim_hid_station.h"
+#include "slow_kernel_station.h"
 
 namespace {
 
@@ -110,6 +111,39 @@ TEST(CliUsb, AStationThatCannotBeOpenedSaysWhy) {
         EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(station.OutputReports().empty());
+    }
+}
+
+// A report the kernel still holds when the exchange ends may yet reach the station: the line
+// says so instead of a plain failure. One the kernel let go within the bound is a plain time-out.
+TEST(CliUsb, AReportLeftInTheKernelIsNotAPlainFailure) {
+    using namespace std::chrono_literals;
+    const QString timeout = "C10: read fail: timeout. check connect or address";
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds kernelDelay;  // the budget is 100 ms, the bound 300 ms more
+        QString line;
+    };
+    const Case cases[] = {
+        {"still in the kernel", 1500ms, timeout + "; the report may still reach the station"},
+        {"taken within the bound, never answered", 250ms, timeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowKernelStation station(c.kernelDelay, 65);
+        CliOptions options;
+        QString error;
+        ASSERT_TRUE(
+            ParseCliOptions({"zr_cli", "--usb", "--timeout", "1", "C10"}, &options, &error));
+        CliRun run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        run.status = RunUsbCliSession(options, station, out, err, [](HidDevice& device) {
+            device.SetSecondLength(100ms);
+            device.SetKernelWriteBound(300ms);
+        });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.line + "\n");
     }
 }
 

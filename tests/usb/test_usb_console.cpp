@@ -16,6 +16,7 @@
 #include "sim_bus.h"
 #include "sim_hid_station.h"
 #include "sim_station.h"
+#include "slow_kernel_station.h"
 #include "station_container.h"
 #include "station_page.h"
 #include "usb_link.h"
@@ -112,6 +113,19 @@ TEST(UsbConsole, SilentStationTimesOutAndClosesTheConnection) {
         << shown.join(" | ").toStdString();
     EXPECT_EQ(rig.console().controls().openClose->text(), "Open");
     EXPECT_FALSE(rig.console().usb().IsOpen());
+}
+
+// The first poll's report stays in the kernel past the exchange and the bound: the message line
+// says that it may still reach the station, not a plain time-out.
+TEST(UsbConsole, AReportLeftInTheKernelIsSaidOnTheMessageLine) {
+    ConsoleRig rig(3480, {0}, std::make_shared<SlowKernelStation>(1500ms, 65));
+    rig.console().usb().device().SetSecondLength(100ms);
+    rig.console().usb().device().SetKernelWriteBound(300ms);
+    ASSERT_TRUE(rig.OpenUsb());
+    const QString said =
+        "read fail: timeout. check connect or address; the report may still reach the station";
+    EXPECT_TRUE(ConsoleRig::WaitFor([&] { return MessageLine(rig) == said; }, 3s))
+        << MessageLine(rig).toStdString();
 }
 
 TEST(UsbConsole, StationChangesUnderAnotherInterfaceChangeNothing) {

@@ -60,7 +60,7 @@ exchanges() {
   check "$prefix status" "C10: 00 50 31 30 and exit 0" eval 'has "^C10: 00 50 31 30 " && [ $st -eq 0 ]'
   cli "$long_command"
   check "$prefix 193-character command in four reports" "whole in the request log, refused 02" \
-    eval 'has ": 00 4E 35 31 30 32" && grep -q "\"command\":\"$long_command\"" /tmp/requests.jsonl'
+    eval 'has ": refused 51: error code 02\$" && grep -q "\"command\":\"$long_command\"" /tmp/requests.jsonl'
   stop_sim
   # The status reply's second piece comes 1.5 s late: after its exchange gave up.
   start_sim --model 3480 "$@" --fault pieces,size=20,pause=1500,count=1 || echo "  zr_sim did not start"
@@ -79,7 +79,7 @@ exchanges() {
     "garbage|: read fail\$" \
     "pieces,size=5,pause=20|: 00 50 31 30 " \
     "trailing|: 00 50 31 30 " \
-    "refuse,code=08|: 00 4E 31 30 30 38"; do
+    "refuse,code=08|: refused 10: error code 08\$"; do
     fault=${spec%%|*}
     expected=${spec#*|}
     kind=${fault%%,*}
