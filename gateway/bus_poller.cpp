@@ -150,9 +150,7 @@ void BusPoller::Run() {
         next += std::chrono::milliseconds(intervalMs_);
         if (!link_.IsOpen()) {
             if (busUp_) {
-                log_(QStringLiteral("bus %1 (%2) is gone; its stations are offline until it "
-                                    "comes back")
-                         .arg(bus_.name, bus_.port));
+                // The gateway, which reopens the line, logs that it is gone.
                 for (Station& s : stations_) {
                     SetAvailability(s, false);
                 }

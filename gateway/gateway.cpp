@@ -169,6 +169,12 @@ void Gateway::ReopenBuses() {
         if (b.link->IsOpen()) {
             continue;
         }
+        if (!b.reportedClosed) {
+            // Said here, where the line is reopened, so that no outage shorter than a poll round
+            // shows "back" without "gone".
+            log_(QStringLiteral("bus %1 (%2) is gone; its stations are offline until it comes back")
+                     .arg(b.config.name, b.config.port));
+        }
         QString why;
         if (b.link->Open(&why)) {
             log_(QStringLiteral("bus %1 is back on %2").arg(b.config.name, b.config.port));
