@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(ReadRunSummary(again, &back, &error));
         Check(back.points.size() == record.points.size());
         Check(back.end == record.end);
+        Check(back.id == record.id);
     } else {
         Check(!error.isEmpty());
     }
@@ -28,6 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!error.isEmpty());
     } else {
         Check(static_cast<qsizetype>(samples.size()) <= content.count('\n'));
+        // Every sample writes back as a row that reads as the same run time, tenth and all.
+        QByteArray rows = RunSamplesHeader();
+        for (const RunSample& s : samples) {
+            rows += RunSampleRow(s, 0.0);
+        }
+        std::vector<RunSample> again;
+        Check(ReadRunSamples(rows, &again, &error));
+        Check(again.size() == samples.size());
+        for (size_t i = 0; i < again.size() && i < samples.size(); ++i) {
+            Check(again[i].time == samples[i].time && again[i].tenths == samples[i].tenths);
+        }
     }
     return 0;
 }

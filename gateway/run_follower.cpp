@@ -180,13 +180,14 @@ void RunFollower::PublishEnd(const RunWriter& run) {
     o[QStringLiteral("tolerance")] = r.judging.tolerance;
     o[QStringLiteral("max_deviation")] = Tenths(v.maxDeviation);
     o[QStringLiteral("max_deviation_at")] =
-        v.maxDeviation ? QJsonValue(v.maxDeviationAt) : QJsonValue();
-    o[QStringLiteral("first_outside_at")] = OrNull(v.firstOutsideAt);
-    o[QStringLiteral("outside_seconds")] = v.outsideSeconds;
+        v.maxDeviation ? Tenths(v.maxDeviationAt) : QJsonValue();
+    o[QStringLiteral("first_outside_at")] = Tenths(v.firstOutsideAt);
+    o[QStringLiteral("outside_seconds")] = Tenths(v.outsideSeconds);
     o[QStringLiteral("peak")] = OrNull(v.peak);
-    o[QStringLiteral("peak_at")] = v.peak ? QJsonValue(v.peakAt) : QJsonValue();
+    o[QStringLiteral("peak_at")] = v.peak ? Tenths(v.peakAt) : QJsonValue();
     o[QStringLiteral("samples")] = static_cast<int>(r.samples.size());
-    o[QStringLiteral("last_time")] = r.samples.empty() ? 0 : r.samples.back().time;
+    o[QStringLiteral("last_time")] =
+        r.samples.empty() ? QJsonValue(0) : Tenths(r.samples.back().Seconds());
     o[QStringLiteral("started")] = UtcText(r.started);
     o[QStringLiteral("ended")] = UtcText(r.ended);
     sink_.Publish(topic_, Compact(o), Delivery::Event);

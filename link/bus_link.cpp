@@ -7,12 +7,18 @@
 
 std::unique_ptr<IBusLink> MakeBusLink(TransportKind kind, const QString& port, uint16_t localPort,
                                       QString* error) {
+    return MakeBusLink(kind, port, localPort, nullptr, error);
+}
+
+std::unique_ptr<IBusLink> MakeBusLink(TransportKind kind, const QString& port, uint16_t localPort,
+                                      std::shared_ptr<IHidBackend> hid, QString* error) {
     QString why;
     switch (kind) {
         case TransportKind::Rs232:
             return std::make_unique<SerialBusLink>(port);
         case TransportKind::Usb:
-            return std::make_unique<UsbBusLink>(std::make_shared<HidapiBackend>(), port);
+            return std::make_unique<UsbBusLink>(
+                hid ? std::move(hid) : std::make_shared<HidapiBackend>(), port);
         case TransportKind::Ethernet:
             if (const std::optional<UdpEndpoint> station = ParseUdpBusAddress(port, &why)) {
                 return std::make_unique<UdpBusLink>(*station, localPort);

@@ -7,6 +7,8 @@
 
 #include "transport.h"
 
+class IHidBackend;
+
 // One line to stations behind the link layer's transport, of any TransportKind. Open and Close
 // run on the thread that owns the line (it runs the event loop a serial port needs);
 // Transport() is used by one exchanging thread at a time; IsOpen from any thread. A link that
@@ -28,3 +30,6 @@ class IBusLink {
 // (a UDP port that is not HOST:PORT, the broadcast-only "ethernet_udp").
 std::unique_ptr<IBusLink> MakeBusLink(TransportKind kind, const QString& port, uint16_t localPort,
                                       QString* error);
+// The same, with USB stations found through `hid` (the system's HID devices when null).
+std::unique_ptr<IBusLink> MakeBusLink(TransportKind kind, const QString& port, uint16_t localPort,
+                                      std::shared_ptr<IHidBackend> hid, QString* error);

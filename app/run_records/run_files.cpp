@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QList>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -15,8 +17,44 @@ QJsonValue OptionalInt(const std::optional<int>& v) {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
+// Run times and figures to the tenth the station reports.
+double Tenth(double v) {
+    return std::round(v * 10.0) / 10.0;
+}
+
 QJsonValue OptionalDouble(const std::optional<double>& v) {
-    return v ? QJsonValue(std::round(*v * 10.0) / 10.0) : QJsonValue(QJsonValue::Null);
+    return v ? QJsonValue(Tenth(*v)) : QJsonValue(QJsonValue::Null);
+}
+
+// "12" (whole seconds) or "12.3" (with the station's tenth).
+QByteArray RunTimeText(const RunSample& s) {
+    return s.tenths >= 0
+               ? QByteArray::number(s.tenths / 10) + '.' + QByteArray::number(s.tenths % 10)
+               : QByteArray::number(s.time);
+}
+
+// Reads RunTimeText back: digits, then at most one '.' and a single digit.
+bool ReadRunTime(const QByteArray& text, RunSample* s) {
+    const qsizetype dot = text.indexOf('.');
+    const QByteArray whole = dot < 0 ? text : text.left(dot);
+    const bool digits = !whole.isEmpty() && std::all_of(whole.begin(), whole.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
+    bool ok = false;
+    s->time = whole.toInt(&ok);
+    if (!digits || !ok) {
+        return false;
+    }
+    if (dot < 0) {
+        s->tenths = -1;
+        return true;
+    }
+    const QByteArray tenth = text.mid(dot + 1);
+    if (tenth.size() != 1 || tenth[0] < '0' || tenth[0] > '9' || s->time > INT_MAX / 10 - 1) {
+        return false;
+    }
+    s->tenths = s->time * 10 + (tenth[0] - '0');
+    return true;
 }
 
 QJsonValue Time(const QDateTime& t) {
@@ -112,9 +150,9 @@ QByteArray RunSamplesHeader() {
 
 QByteArray RunSampleRow(const RunSample& sample, double planned) {
     const double deviation = sample.temp - planned;
-    return QString::asprintf("%d,%.1f,%d,%d,%.1f\r\n", sample.time, planned, sample.temp,
-                             sample.air, deviation)
-        .toLatin1();
+    return RunTimeText(sample) +
+           QString::asprintf(",%.1f,%d,%d,%.1f\r\n", planned, sample.temp, sample.air, deviation)
+               .toLatin1();
 }
 
 QJsonObject RunSummaryJson(const RunRecord& r, const RunVerdict& v) {
@@ -138,19 +176,20 @@ QJsonObject RunSummaryJson(const RunRecord& r, const RunVerdict& v) {
                     {"endText", RunEndWords(r)},
                     {"endCause", r.endCause},
                     {"samples", static_cast<int>(r.samples.size())},
-                    {"lastTime", r.samples.empty() ? 0 : r.samples.back().time}};
+                    {"lastTime", r.samples.empty() ? 0.0 : Tenth(r.samples.back().Seconds())}};
     QJsonObject judging{{"tolerance", r.judging.tolerance},
                         {"threshold", OptionalInt(r.judging.threshold)}};
     QJsonObject verdict{{"pass", v.pass},
                         {"reason", v.reason},
                         {"maxDeviation", OptionalDouble(v.maxDeviation)},
-                        {"maxDeviationAt", v.maxDeviationAt},
-                        {"outsideSeconds", v.outsideSeconds},
-                        {"firstOutsideAt", OptionalInt(v.firstOutsideAt)},
+                        {"maxDeviationAt", Tenth(v.maxDeviationAt)},
+                        {"outsideSeconds", Tenth(v.outsideSeconds)},
+                        {"firstOutsideAt", OptionalDouble(v.firstOutsideAt)},
                         {"peak", OptionalInt(v.peak)},
-                        {"peakAt", v.peakAt},
-                        {"aboveThresholdSeconds", OptionalInt(v.aboveThresholdSeconds)}};
+                        {"peakAt", Tenth(v.peakAt)},
+                        {"aboveThresholdSeconds", OptionalDouble(v.aboveThresholdSeconds)}};
     return QJsonObject{{"format", QLatin1String(kFormat)},
+                       {"id", r.id},
                        {"station", station},
                        {"profile", profile},
                        {"run", run},
@@ -199,7 +238,11 @@ bool ReadRunSummary(const QByteArray& json, RunRecord* record, QString* error) {
     r.judging.tolerance = in.Int(judging, "tolerance");
     r.judging.threshold = in.OptInt(judging, "threshold");
     r.note = in.String(root, "note");
-    // Records from before these keys read as whole and ended by no one in particular.
+    // Records from before these keys read as whole, without an id and ended by no one in
+    // particular.
+    if (root.contains(QLatin1String("id"))) {
+        r.id = in.String(root, "id");
+    }
     if (run.contains(QLatin1String("endCause"))) {
         r.endCause = in.String(run, "endCause");
     }
@@ -252,7 +295,7 @@ bool ReadRunSamples(const QByteArray& csv, std::vector<RunSample>* samples, QStr
         RunSample s;
         if (ok) {
             bool good[5] = {};
-            s.time = f[0].toInt(&good[0]);
+            good[0] = ReadRunTime(f[0], &s);
             f[1].toDouble(&good[1]);
             s.temp = f[2].toInt(&good[2]);
             s.air = f[3].toInt(&good[3]);

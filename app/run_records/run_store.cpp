@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
 #include "kept_verdict.h"
 #include "pdf_check.h"
 #include "run_files.h"
+#include "run_writer.h"
 
 namespace {
 
@@ -19,6 +21,22 @@ bool ReadAll(const QString& path, QByteArray* bytes, QString* error) {
     }
     *bytes = file.readAll();
     return true;
+}
+
+void NewestFirst(std::vector<StoredRun>* runs) {
+    std::stable_sort(runs->begin(), runs->end(), [](const StoredRun& a, const StoredRun& b) {
+        return a.record.started > b.record.started;
+    });
+}
+
+// Two names of one folder (a link, a trailing slash) are the same folder.
+bool SameFolder(const QString& a, const QString& b) {
+    const QFileInfo x(a);
+    const QFileInfo y(b);
+    if (x.exists() && y.exists()) {
+        return x.canonicalFilePath() == y.canonicalFilePath();
+    }
+    return QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath());
 }
 
 }  // namespace
@@ -67,9 +85,21 @@ std::vector<StoredRun> ListRuns(const QString& recordFolder, QStringList* skippe
             skipped->append(error);
         }
     }
-    std::stable_sort(runs.begin(), runs.end(), [](const StoredRun& a, const StoredRun& b) {
-        return a.record.started > b.record.started;
-    });
+    NewestFirst(&runs);
+    return runs;
+}
+
+std::vector<StoredRun> ListRunsWithFallback(const QString& recordFolder, QStringList* skipped) {
+    std::vector<StoredRun> runs = ListRuns(recordFolder, skipped);
+    const QString fallback = FallbackRecordFolder();
+    if (SameFolder(recordFolder, fallback)) {
+        return runs;
+    }
+    for (StoredRun& run : ListRuns(fallback, skipped)) {
+        run.fellBack = true;
+        runs.push_back(std::move(run));
+    }
+    NewestFirst(&runs);
     return runs;
 }
 

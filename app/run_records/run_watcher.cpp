@@ -1,5 +1,7 @@
 #include "run_watcher.h"
 
+#include <QUuid>
+
 #include <algorithm>
 
 #include "clock.h"
@@ -154,6 +156,7 @@ void RunWatcher::Begin(const StationState& state) {
         return;
     }
     RunRecord record;
+    record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (host_.station) {
         record.station = host_.station();
     }
@@ -187,9 +190,13 @@ void RunWatcher::TakeSample(const StationState& state) {
     }
     seenCount_ = r.runSampleCount;
     const auto at = static_cast<size_t>((r.runSampleCount + kTraceSize - 1) % kTraceSize);
-    const RunSample sample{r.runTimes[at], r.runTemps[at], r.runAir};
+    RunSample sample{r.runTimes[at], r.runTemps[at], r.runAir};
+    // The trace keeps whole seconds; the tenths of the status just accepted are this sample's.
+    if (r.runTimeTenths >= 0 && r.runTimeTenths / 10 == sample.time) {
+        sample.tenths = r.runTimeTenths;
+    }
     Report(writer_->AddSample(sample));
-    if (sample.time >= TotalOf(writer_->record().points)) {
+    if (sample.Seconds() >= TotalOf(writer_->record().points)) {
         End(RunEnd::Completed);
     }
 }

@@ -121,18 +121,19 @@ bool RunWriter::AddSample(const RunSample& sample) {
         return true;
     }
     const bool rowWritten =
-        Append(QLatin1String(kRunSamplesFile), RunSampleRow(sample, planned_.At(sample.time)));
+        Append(QLatin1String(kRunSamplesFile), RunSampleRow(sample, planned_.At(sample.Seconds())));
     if (rowWritten) {
         CloseGap();
     } else if (!gapFrom_) {
         // The file lacks this row: the gap is in the record until rows go through again.
-        gapFrom_ = sample.time;
+        gapFrom_ = sample.Seconds();
         gapIndex_ = record_.faults.size();
-        record_.faults.append(QStringLiteral("samples from %1 s on not written").arg(sample.time));
+        record_.faults.append(
+            QStringLiteral("samples from %1 s on not written").arg(RunSecondsText(*gapFrom_)));
     }
     if (!rowWritten) {
         ++missing_;
-        gapTo_ = sample.time;
+        gapTo_ = sample.Seconds();
         const QString rowError = lastError_;
         WriteSummary();
         lastError_ = rowError;  // the lost row is what is said first
@@ -151,8 +152,8 @@ void RunWriter::CloseGap() {
     if (!gapFrom_) {
         return;
     }
-    record_.faults[gapIndex_] =
-        QStringLiteral("samples from %1 s to %2 s not written").arg(*gapFrom_).arg(gapTo_);
+    record_.faults[gapIndex_] = QStringLiteral("samples from %1 s to %2 s not written")
+                                    .arg(RunSecondsText(*gapFrom_), RunSecondsText(gapTo_));
     gapFrom_.reset();
 }
 

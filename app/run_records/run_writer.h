@@ -53,8 +53,8 @@ class RunWriter {
     PlannedCurve planned_{{}};
     QString lastError_;
     bool inMemory_ = false;
-    std::optional<int> gapFrom_;  // run time of the first sample the file lacks
-    int gapTo_ = 0;
+    std::optional<double> gapFrom_;  // run time of the first sample the file lacks
+    double gapTo_ = 0;
     qsizetype gapIndex_ = 0;  // the gap's entry in the record's faults
     size_t missing_ = 0;      // samples the file lacks
 };

@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QMenu>
@@ -69,17 +68,18 @@ CSettingsMenu::CSettingsMenu(QWidget* console, ConsoleControls& controls, Consol
 
     dialog_ = new CSettingsDlg(core, prompts, clock, console);
     dialog_->SetReadBackSink([this](const StationSettings& s) { TakeReadBack(s); });
-    chooseSave_ = [console] {
-        QString path = QFileDialog::getSaveFileName(console, QStringLiteral("Save settings"),
-                                                    QString(), kFilter);
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
-            path += QStringLiteral(".json");
-        }
-        return path;
-    };
 }
 
 CSettingsMenu::~CSettingsMenu() = default;
+
+QString CSettingsMenu::ChooseSaveFile() {
+    QString path = prompts_.SaveFile(QStringLiteral("Save settings"), kFilter, QString());
+    // A new name typed without a suffix gets the filter's; a file chosen as it is stays that.
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty() && !QFileInfo::exists(path)) {
+        path += QStringLiteral(".json");
+    }
+    return path;
+}
 
 int CSettingsMenu::SelectedModelIndex() const {
     return std::clamp(model_->currentIndex(), 0, kStationModelCount - 1);
@@ -121,7 +121,7 @@ void CSettingsMenu::OnSave() {
     if (dialog_->IsRunning()) {
         return;
     }
-    const QString path = chooseSave_();
+    const QString path = ChooseSaveFile();
     if (path.isEmpty()) {
         return;
     }

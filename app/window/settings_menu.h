@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <utility>
 
@@ -31,9 +30,6 @@ class CSettingsMenu : public QObject {
                   const IClock& clock);
     ~CSettingsMenu() override;
 
-    // The file name for "Save settings..."; empty cancels. Qt's save dialog unless replaced.
-    void SetSaveFileChooser(std::function<QString()> chooser) { chooseSave_ = std::move(chooser); }
-
     void OnSave();
     void OnCompare();
     void OnApply();
@@ -47,6 +43,8 @@ class CSettingsMenu : public QObject {
     // Brings the selected container's record up to date after an apply.
     void TakeReadBack(const StationSettings& settings);
     int SelectedModelIndex() const;
+    // The file name for "Save settings...", asked through the prompts; empty cancels.
+    QString ChooseSaveFile();
 
     QWidget* console_;
     QComboBox* model_;
@@ -54,5 +52,4 @@ class CSettingsMenu : public QObject {
     IPrompts& prompts_;
     QToolButton* button_ = nullptr;
     CSettingsDlg* dialog_ = nullptr;  // child of the console
-    std::function<QString()> chooseSave_;
 };

@@ -152,7 +152,9 @@ TEST_F(ZrCliRunProfile, ALaggingRunFailsWithExitSix) {
     const CliRun run =
         RunCliProgram(ZR_CLI_PATH, Arguments({"--run-profile", "3", "--tolerance", "20"}));
     ASSERT_EQ(run.exitCode, 6) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("FAIL: outside +-20 C from 4 s")) << run.out.toStdString();
+    // From the first point's 4 s on, at the tenth the station reported.
+    EXPECT_TRUE(run.out.contains(QRegularExpression(R"(FAIL: outside \+-20 C from 4(\.\d)? s)")))
+        << run.out.toStdString();
     const QJsonObject s = OnlySummary();
     EXPECT_EQ(s["judging"]["tolerance"].toInt(), 20);
 }

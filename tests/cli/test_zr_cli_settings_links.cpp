@@ -126,6 +126,31 @@ TEST(SettingsOverUsb, A7640WithItsProfilesRoundTripsThroughTheUsbLink) {
         });
 }
 
+// No station on the USB link: said in the link layer's words (the gateway's too), nothing sent.
+TEST(SettingsOverUsb, AnAbsentStationIsSaidInTheLinkLayersWords) {
+    QTemporaryDir dir;
+    SimBus bus;
+    ASSERT_TRUE(bus.AddStation(7640, 3));
+    SimHidStation station(bus);
+    station.Unplug();
+    int replies = 0;
+    bus.SetReplyTap([&replies](int, const ReplyWire&) { ++replies; });
+    CliOptions options;
+    QString error;
+    ASSERT_TRUE(ParseCliOptions({"zr_cli", "--usb", "--address", "3", "--model", "7640", "--save",
+                                 dir.filePath("usb.json")},
+                                &options, &error))
+        << error.toStdString();
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    EXPECT_EQ(RunCliSettings(options, outStream, errStream, &station), 1);
+    EXPECT_EQ(err.trimmed(), "no USB station found (vendor 9966, product AA88)");
+    EXPECT_EQ(replies, 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("usb.json")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

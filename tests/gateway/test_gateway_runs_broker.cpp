@@ -125,8 +125,8 @@ TEST_F(GatewayRunsTest, ARunThatFollowsItsProfilePassesALaggingOneFailsAtTheFirs
             EXPECT_TRUE(end[QStringLiteral("reason")].toString().startsWith("completed within"));
         } else {
             EXPECT_LT(deviation, -10.0);
-            // Judged from the first point on: the lag is outside from there.
-            const int outsideAt = end[QStringLiteral("first_outside_at")].toInt();
+            // Judged from the first point on: the lag is outside from there (to the tenth).
+            const double outsideAt = end[QStringLiteral("first_outside_at")].toDouble();
             EXPECT_GE(outsideAt, kFirstPointTime);
             EXPECT_LE(outsideAt, kFirstPointTime + 1);
             EXPECT_TRUE(end[QStringLiteral("reason")].toString().startsWith("outside +-10 C"));

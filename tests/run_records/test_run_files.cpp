@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cmath>
 #include <csignal>
 #include <optional>
 #include <vector>
@@ -296,6 +297,89 @@ TEST_F(RunFolder, ARowCutByAFullDiskIsCutOffAgain) {
     EXPECT_EQ(Read(samples),
               "time,planned,actual,air,deviation\r\n1,105.0,105,50,0.0\r\n"
               "3,115.0,115,50,0.0\r\n");
+}
+
+// A run of the station's tenths: the live verdict judges them (at whole seconds this run is
+// 14 C off from 10 s on), the files keep them, and the record read back is judged the same.
+RunRecord TenthsRun() {
+    RunRecord r = NewRun();
+    r.id = QStringLiteral("7d1c0a52-5b7e-4a49-9d43-1f0e2c9b6a10");
+    r.judging.threshold = 100;
+    for (int x = 0; x < 20; ++x) {
+        // x.9 s; planned there is 104.5 + 5 x: 9.5 above it, 11.5 at 15.9 s.
+        r.samples.push_back({x, 5 * x + 114 + (x == 15 ? 2 : 0), 50, 10 * x + 9});
+    }
+    return r;
+}
+
+TEST_F(RunFolder, TheStationsTenthsAreKeptAndJudgedTheSameWhenReadBack) {
+    RunRecord r = TenthsRun();
+    std::vector<RunSample> samples;
+    samples.swap(r.samples);
+    RunWriter w;
+    ASSERT_TRUE(w.Start(dir_.path(), r));
+    for (const RunSample& sample : samples) {
+        ASSERT_TRUE(w.AddSample(sample));
+    }
+    ASSERT_TRUE(w.Finish(RunEnd::Completed, kStart.addSecs(21)));
+    ASSERT_TRUE(w.WriteReport()) << w.lastError().toStdString();
+    const RunVerdict live = w.Verdict();
+    ASSERT_TRUE(live.firstOutsideAt.has_value());
+    EXPECT_DOUBLE_EQ(*live.firstOutsideAt, 15.9);
+    EXPECT_EQ(live.reason.toStdString(),
+              "outside +-10 C from 15.9 s for 1 s; largest deviation +11.5 C at 15.9 s");
+
+    const QList<QByteArray> lines = Read(w.folder() + "/samples.csv").split('\n');
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines[1], "0.9,104.5,114,50,9.5\r");
+    EXPECT_EQ(lines[16], "15.9,179.5,191,50,11.5\r");
+
+    const QJsonObject s = QJsonDocument::fromJson(Read(w.folder() + "/summary.json")).object();
+    EXPECT_EQ(s["id"].toString(), r.id);
+    EXPECT_EQ(s["run"]["lastTime"].toDouble(), 19.9);
+    EXPECT_EQ(s["verdict"]["firstOutsideAt"].toDouble(), 15.9);
+    EXPECT_EQ(s["verdict"]["maxDeviationAt"].toDouble(), 15.9);
+    ASSERT_TRUE(live.aboveThresholdSeconds.has_value());
+    EXPECT_EQ(s["verdict"]["aboveThresholdSeconds"].toDouble(),
+              std::round(*live.aboveThresholdSeconds * 10) / 10);
+    EXPECT_NE(std::fmod(*live.aboveThresholdSeconds, 1.0), 0.0);
+
+    StoredRun back;
+    QString error;
+    ASSERT_TRUE(LoadRun(w.folder(), &back, &error)) << error.toStdString();
+    EXPECT_EQ(back.record.id, r.id);
+    ASSERT_EQ(back.record.samples.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(back.record.samples[i].tenths, samples[i].tenths) << i;
+        EXPECT_EQ(back.record.samples[i].time, samples[i].time) << i;
+    }
+    EXPECT_EQ(back.verdict.pass, live.pass);
+    EXPECT_EQ(back.verdict.reason, live.reason);
+    EXPECT_EQ(back.verdict.firstOutsideAt, live.firstOutsideAt);
+    EXPECT_EQ(back.verdict.aboveThresholdSeconds, live.aboveThresholdSeconds);
+    EXPECT_DOUBLE_EQ(back.verdict.outsideSeconds, live.outsideSeconds);
+}
+
+// Files of whole seconds, from before the tenths were kept, still read, without tenths.
+TEST(RunSamples, WholeSecondsStillReadAndATimeIsOneTenthAtMost) {
+    std::vector<RunSample> s;
+    QString error;
+    ASSERT_TRUE(
+        ReadRunSamples("time,planned,actual,air,deviation\r\n7,135.0,130,50,-5.0\r\n"
+                       "8.4,142.0,140,50,-2.0\r\n",
+                       &s, &error))
+        << error.toStdString();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].time, 7);
+    EXPECT_EQ(s[0].tenths, -1);
+    EXPECT_EQ(s[1].time, 8);
+    EXPECT_EQ(s[1].tenths, 84);
+    for (const char* time : {"8.45", "8.", ".4", "-1", "8,4", "8.x", " 8"}) {
+        const QByteArray csv =
+            QByteArray("time,planned,actual,air,deviation\r\n") + time + ",142.0,140,50,-2.0\r\n";
+        EXPECT_FALSE(ReadRunSamples(csv, &s, &error)) << time;
+        EXPECT_EQ(error, "line 2 is not a sample") << time;
+    }
 }
 
 // A cut line may look like a sample ("2,110.0,11" of "2,110.0,110,...") and is refused, last

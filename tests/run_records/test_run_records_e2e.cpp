@@ -19,6 +19,7 @@
 #include "7640/ri7640_dlg.h"
 #include "console_controls.h"
 #include "console_rig.h"
+#include "data_home.h"
 #include "recorder.h"
 #include "run_store.h"
 #include "runner_hook.h"
@@ -158,6 +159,8 @@ class RunRecordsOverTheLink : public ::testing::Test {
                           [&](const ConsoleRig::Logged& l) { return l.command == command; }));
     }
 
+    QTemporaryDir dataHome_;  // where runs would fall back, and "Runs..." lists them from
+    ScopedDataHome scopedDataHome_{dataHome_.path()};
     ConsoleRig rig_{7640};
     CRi7640_Dlg* container_ = nullptr;
     RunnerHook* hook_ = nullptr;
@@ -196,15 +199,16 @@ TEST_F(RunRecordsOverTheLink, AFollowedRunPassesALaggingOneFailsAtTheFirstPoint)
     ASSERT_TRUE(lag.verdict.maxDeviation.has_value());
     // 30 below every point; the last reading may come a moment after the station stopped.
     EXPECT_NEAR(*lag.verdict.maxDeviation, -30.0, 3.0);
-    // It fails from the first sample judged: the first at or after the first point's time.
-    int firstJudged = -1;
+    // It fails from the first sample judged: the first at or after the first point's time, to
+    // the tenth the station reported it at.
+    std::optional<double> firstJudged;
     for (const RunSample& s : lag.record.samples) {
-        if (s.time >= kFirstPointTime) {
-            firstJudged = s.time;
-            break;
+        EXPECT_GE(s.tenths, 0) << "the station's run time in tenths, kept in the files";
+        if (!firstJudged && s.Seconds() >= kFirstPointTime) {
+            firstJudged = s.Seconds();
         }
     }
-    EXPECT_EQ(lag.verdict.firstOutsideAt, std::optional<int>(firstJudged));
+    EXPECT_EQ(lag.verdict.firstOutsideAt, firstJudged);
     EXPECT_NE(lag.verdict.reason.indexOf("outside +-10 C"), -1) << lag.verdict.reason.toStdString();
     EXPECT_TRUE(rig_.prompts().Messages().isEmpty());
 

@@ -55,6 +55,11 @@ class Script {
         state.record.runSampleCount = 0;
         Reply('D', '2');
     }
+    // A run status of `tenths` as the decoding leaves it: the trace keeps its whole seconds.
+    void SampleAt(int tenths, int temp) {
+        state.record.runTimeTenths = tenths;
+        Sample(tenths / 10, temp);
+    }
     // A run status the runner accepted at time t.
     void Sample(int t, int temp) {
         auto& r = state.record;
@@ -304,6 +309,46 @@ TEST(RunWatcher, ARunSeenGoingIsFollowedInMemory) {
     EXPECT_EQ(finished[0].started, seen);
     EXPECT_EQ(finished[0].samples.size(), 10u);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("runs")));
+}
+
+// Every sample keeps the run time in tenths of the status it came from (the trace keeps whole
+// seconds), and every record gets an id of its own when it starts.
+TEST(RunWatcher, SamplesKeepTheStationsTenthsAndEachRecordItsOwnId) {
+    std::vector<RunRecord> finished;
+    RunRecordHost host;
+    ManualClock clock;
+    host.clock = &clock;
+    host.keepFiles = false;
+    host.finished = [&](const RunWriter& w) { finished.push_back(w.record()); };
+    RunWatcher watcher(host);
+    Script script(watcher, clock);
+
+    script.Start();
+    ASSERT_TRUE(watcher.recording());
+    script.SampleAt(15, 110);
+    script.SampleAt(27, 120);
+    script.state.record.runTimeTenths = 27;  // a status from before the one the trace took
+    script.Sample(4, 130);
+    script.SampleAt(95, 190);  // 9.5 s of 10: not yet the end
+    EXPECT_TRUE(watcher.recording());
+    script.SampleAt(102, 200);
+    EXPECT_FALSE(watcher.recording());
+    ASSERT_EQ(finished.size(), 1u);
+    std::vector<int> tenths;
+    for (const RunSample& sample : finished[0].samples) {
+        tenths.push_back(sample.tenths);
+    }
+    EXPECT_EQ(tenths, (std::vector<int>{15, 27, -1, 95, 102}));
+    EXPECT_EQ(finished[0].samples[3].time, 9);
+    EXPECT_EQ(finished[0].end, RunEnd::Completed);
+
+    script.state.record.channelOn[kHotAir] = 0;
+    script.Start();
+    watcher.OnStopPressed(script.state);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_FALSE(finished[0].id.isEmpty());
+    EXPECT_FALSE(finished[1].id.isEmpty());
+    EXPECT_NE(finished[0].id, finished[1].id);
 }
 
 }  // namespace

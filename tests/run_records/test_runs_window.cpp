@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "clock.h"
+#include "data_home.h"
 #include "run_files.h"
 #include "run_report.h"
 #include "run_watcher.h"
@@ -80,6 +81,7 @@ class RunsWindow : public ::testing::Test {
     }
 
     QTemporaryDir dir_;
+    ScopedDataHome dataHome_{dir_.path() + "/data"};  // runs that fall back stay the test's
     std::vector<QUrl> opened_;
     CRunsDlg::Opener opener_ = [this](const QUrl& url) {
         opened_.push_back(url);
@@ -204,6 +206,80 @@ TEST_F(RunsWindow, ARunGoingOnShowsAsRunningAndIsWatchedToItsEnd) {
     EXPECT_EQ(
         dlg.shown()[static_cast<size_t>(list->indexOfTopLevelItem(list->currentItem()))].folder,
         chosen);
+}
+
+// A run whose recording folder could not take it went to $XDG_DATA_HOME/zr_tool/runs: listed
+// with the others, marked, and said where it is.
+TEST_F(RunsWindow, ListsRunsThatFellBackMarkedAsSuch) {
+    QFile blocker(dir_.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RunWriter moved;
+    ASSERT_TRUE(moved.Start(dir_.path() + "/file", NewRun(7, "SN-F")));
+    ASSERT_TRUE(moved.folder().startsWith(dir_.path() + "/data/zr_tool/runs/"))
+        << moved.folder().toStdString();
+    for (int t = 1; t <= 20; ++t) {
+        ASSERT_TRUE(moved.AddSample({t, 100 + 5 * t, 50}));
+    }
+    ASSERT_TRUE(moved.Finish(RunEnd::Completed, kStart.addSecs(7 * 60 + 21)));
+    ASSERT_TRUE(moved.WriteReport()) << moved.lastError().toStdString();
+
+    CRunsDlg dlg(dir_.path(), nullptr, opener_);
+    auto* list = Find<QTreeWidget>(dlg, "list_Runs");
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    // Newest first over both folders: 9, 7 (fallen back), 5, 0 minutes.
+    EXPECT_EQ(list->topLevelItem(1)->text(0), "2026-03-05 08:07:00 (fallback folder)");
+    EXPECT_EQ(list->topLevelItem(1)->text(3), "pass");
+    EXPECT_TRUE(dlg.shown()[1].fellBack);
+    EXPECT_EQ(dlg.shown()[1].folder, moved.folder());
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "2026-03-05 08:09:00");
+    EXPECT_FALSE(dlg.shown()[0].fellBack);
+    EXPECT_FALSE(dlg.shown()[2].fellBack);
+    const QString said = "Kept in " + moved.folder() + ": the recording folder could not take it";
+    EXPECT_EQ(list->topLevelItem(1)->toolTip(0), said);
+    list->setCurrentItem(list->topLevelItem(1));
+    const QString figures = Find<QLabel>(dlg, "value_Figures")->text();
+    EXPECT_TRUE(figures.endsWith(said)) << figures.toStdString();
+    EXPECT_EQ(Find<QLabel>(dlg, "value_Status")->text(),
+              QStringLiteral("3 runs in %1, 1 in %2/data/zr_tool (fallback folder)")
+                  .arg(dir_.path(), dir_.path()));
+    // Its PDF opens from where it is.
+    Find<QPushButton>(dlg, "button_Open_PDF")->click();
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].toLocalFile(), moved.folder() + "/report.pdf");
+
+    // A window over the fallback folder itself lists them once, unmarked.
+    CRunsDlg there(dir_.path() + "/data/zr_tool/", nullptr, opener_);
+    ASSERT_EQ(there.shown().size(), 1u);
+    EXPECT_FALSE(there.shown()[0].fellBack);
+}
+
+// "Runs..." judges a record again from its files; with the station's tenths kept there, that is
+// the verdict the run was given live (at whole seconds this run is 14 C off from 10 s on).
+TEST_F(RunsWindow, JudgesARunWithTenthsAsItWasJudgedLive) {
+    RunRecord r = NewRun(30, "SN-T");
+    RunWriter w;
+    ASSERT_TRUE(w.Start(dir_.path(), r));
+    for (int x = 0; x < 20; ++x) {
+        ASSERT_TRUE(w.AddSample({x, 5 * x + 114, 50, 10 * x + 9}));  // 9.5 above the plan
+    }
+    ASSERT_TRUE(w.Finish(RunEnd::Completed, r.started.addSecs(21)));
+    ASSERT_TRUE(w.WriteReport()) << w.lastError().toStdString();
+    const RunVerdict live = w.Verdict();
+    ASSERT_TRUE(live.pass) << live.reason.toStdString();
+
+    CRunsDlg dlg(dir_.path(), nullptr, opener_);
+    auto* list = Find<QTreeWidget>(dlg, "list_Runs");
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    ASSERT_EQ(dlg.shown()[0].folder, w.folder());
+    const RunVerdict& again = dlg.shown()[0].verdict;
+    EXPECT_EQ(again.pass, live.pass);
+    EXPECT_EQ(again.reason, live.reason);
+    EXPECT_EQ(again.maxDeviation, live.maxDeviation);
+    EXPECT_DOUBLE_EQ(again.maxDeviationAt, live.maxDeviationAt);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "pass");
+    EXPECT_EQ(Find<QLabel>(dlg, "value_Figures")->text().section('\n', 0, 0),
+              "PASS: " + live.reason);
 }
 
 TEST_F(RunsWindow, KeepsItsSizeWhateverItShows) {

@@ -70,9 +70,14 @@ TEST(SettingsWindow, SaveCompareAndApplyFromTheConsole) {
     });
 
     const QString path = rig.folder() + "/line.json";
-    menu->SetSaveFileChooser([&] { return path; });
+    rig.prompts().saveFile = path;
+    rig.prompts().asked.clear();
     menu->OnSave();
     ASSERT_TRUE(menu->dialog()->IsRunning());
+    // The file is asked for through the console's prompts, as every chooser is.
+    ASSERT_EQ(rig.prompts().asked.size(), 1u);
+    EXPECT_EQ(rig.prompts().asked[0].kind, "save");
+    EXPECT_EQ(rig.prompts().asked[0].text, "Save settings|Station settings (*.json)");
     // The pages hold back while the run owns the link.
     ASSERT_TRUE(ConsoleRig::WaitFor([&] { return rig.console().core().linkOwner() != nullptr; }));
     EXPECT_EQ(rig.console().SubmitCommand("C10", 1), ConsoleCore::kLinkLent);
@@ -119,6 +124,17 @@ TEST(SettingsWindow, SaveCompareAndApplyFromTheConsole) {
         return std::find(commands.begin() + static_cast<long>(before), commands.end(), "C10") !=
                commands.end();
     }));
+
+    // A cancelled chooser starts nothing; a new name without a suffix is saved as .json.
+    rig.prompts().saveFile.clear();
+    menu->OnSave();
+    EXPECT_FALSE(menu->dialog()->IsRunning());
+    rig.prompts().saveFile = rig.folder() + "/again";
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+    EXPECT_EQ(menu->dialog()->findChild<QLabel*>("SettingsProgress")->text(),
+              "saved to " + rig.folder() + "/again.json");
+    EXPECT_TRUE(QFile::exists(rig.folder() + "/again.json"));
 }
 
 TEST(SettingsWindow, ApplyGoesFromAddrStartToAddrEndAndSkipsTheSilentStation) {
@@ -131,7 +147,7 @@ TEST(SettingsWindow, ApplyGoesFromAddrStartToAddrEndAndSkipsTheSilentStation) {
     ASSERT_TRUE(rig.bus().WithStation(1, [](SimStation& s) { s.State().channels[0].offset = 7; }));
     CSettingsMenu* menu = Menu(rig);
     const QString path = rig.folder() + "/one.json";
-    menu->SetSaveFileChooser([&] { return path; });
+    rig.prompts().saveFile = path;
     menu->OnSave();
     ASSERT_TRUE(RunEnds(rig));
     ASSERT_TRUE(QFile::exists(path));
@@ -173,7 +189,7 @@ TEST(SettingsWindow, RefusedFilesAreNeitherAskedAboutNorSent) {
     rig.Settle();
     CSettingsMenu* menu = Menu(rig);
     const QString path = rig.folder() + "/s.json";
-    menu->SetSaveFileChooser([&] { return path; });
+    rig.prompts().saveFile = path;
     menu->OnSave();
     ASSERT_TRUE(RunEnds(rig));
     QFile file(path);
@@ -211,7 +227,7 @@ TEST(SettingsWindow, AStationThatFailsHalfWayIsCountedAsFailed) {
     rig.Settle();
     CSettingsMenu* menu = Menu(rig);
     const QString path = rig.folder() + "/one.json";
-    menu->SetSaveFileChooser([&] { return path; });
+    rig.prompts().saveFile = path;
     menu->OnSave();
     ASSERT_TRUE(RunEnds(rig));
 
@@ -243,7 +259,7 @@ TEST(SettingsWindow, AFailedSaveSaysWhyAndLeavesTheOldFile) {
     QDir(rig.folder()).mkdir("out");
     const QString folder = rig.folder() + "/out";
     const QString path = folder + "/line.json";
-    menu->SetSaveFileChooser([&] { return path; });
+    rig.prompts().saveFile = path;
     menu->OnSave();
     ASSERT_TRUE(RunEnds(rig));
     QFile saved(path);
@@ -263,7 +279,7 @@ TEST(SettingsWindow, AFailedSaveSaysWhyAndLeavesTheOldFile) {
     };
     for (const Case& c : cases) {
         rig.prompts().asked.clear();
-        menu->SetSaveFileChooser([&] { return c.target; });
+        rig.prompts().saveFile = c.target;
         std::optional<ReadOnlyFolder> readOnly;
         if (c.readOnly) {
             readOnly.emplace(folder);
@@ -297,7 +313,7 @@ TEST(SettingsWindow, AnApplyBringsThePagesUpToDateAndNamesItsBackup) {
     CSettingsMenu* menu = Menu(rig);
     EditStation(rig, [](SimStationState& s) { s.channels[0].shortcutTemp = {210, 320, 410}; });
     const QString path = rig.folder() + "/line.json";
-    menu->SetSaveFileChooser([&] { return path; });
+    rig.prompts().saveFile = path;
     menu->OnSave();
     ASSERT_TRUE(RunEnds(rig));
 
@@ -354,7 +370,7 @@ TEST(SettingsWindow, TheStationColumnStaysInSightWithLongProfiles) {
     });
     CSettingsMenu* menu = Menu(rig);
     const QString path = rig.folder() + "/hot.json";
-    menu->SetSaveFileChooser([&] { return path; });
+    rig.prompts().saveFile = path;
     menu->OnSave();
     ASSERT_TRUE(RunEnds(rig));
     EditStation(rig, [](SimStationState& s) { s.profiles[0].points[8].air = 99; });
@@ -396,7 +412,7 @@ TEST(SettingsWindow, A7640RefusingAProfileEndsOutOfProfileMode) {
     rig.Settle();
     CSettingsMenu* menu = Menu(rig);
     const QString path = rig.folder() + "/hot.json";
-    menu->SetSaveFileChooser([&] { return path; });
+    rig.prompts().saveFile = path;
     menu->OnSave();
     ASSERT_TRUE(RunEnds(rig));
 

@@ -19,10 +19,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "run_files.h"
 #include "run_progress.h"
 #include "run_report.h"
 #include "run_watcher.h"
+#include "run_writer.h"
 
 namespace {
 
@@ -44,6 +47,13 @@ QString Started(const RunRecord& r) {
                                : QStringLiteral("-");
 }
 
+// Said of a run kept in the fallback folder, in the list and with its figures.
+constexpr const char* kFellBackMark = " (fallback folder)";
+
+QString FellBackText(const StoredRun& run) {
+    return QStringLiteral("Kept in %1: the recording folder could not take it").arg(run.folder);
+}
+
 QString RunningText(const StoredRun& run) {
     const RunRecord& r = run.record;
     QStringList lines;
@@ -57,6 +67,9 @@ QString RunningText(const StoredRun& run) {
                  .arg(r.station.interfaceName, r.station.serial);
     if (!r.note.isEmpty()) {
         lines << QStringLiteral("Note: %1").arg(r.note);
+    }
+    if (run.fellBack) {
+        lines << FellBackText(run);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -95,6 +108,9 @@ QString FiguresText(const StoredRun& run) {
     }
     if (!r.note.isEmpty()) {
         lines << QStringLiteral("Note: %1").arg(r.note);
+    }
+    if (run.fellBack) {
+        lines << FellBackText(run);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -266,7 +282,7 @@ void CRunsDlg::BuildLayout() {
 
 void CRunsDlg::Refresh() {
     QStringList skipped;
-    all_ = ListRuns(recordFolder_, &skipped);
+    all_ = ListRunsWithFallback(recordFolder_, &skipped);
     const QString chosen = serial_->currentIndex() > 0 ? serial_->currentText() : QString();
     QStringList serials;
     for (const StoredRun& run : all_) {
@@ -282,11 +298,20 @@ void CRunsDlg::Refresh() {
         serial_->addItems(serials);
         serial_->setCurrentIndex(std::max(0, serial_->findText(chosen)));
     }
-    status_->setText(skipped.isEmpty()
-                         ? QStringLiteral("%1 runs in %2").arg(all_.size()).arg(recordFolder_)
-                         : QStringLiteral("%1 runs; left out: %2")
-                               .arg(all_.size())
-                               .arg(skipped.join(QStringLiteral("; "))));
+    const auto fellBack =
+        std::count_if(all_.begin(), all_.end(), [](const StoredRun& run) { return run.fellBack; });
+    QString where = QStringLiteral("%1 runs in %2").arg(all_.size()).arg(recordFolder_);
+    if (fellBack > 0) {
+        where = QStringLiteral("%1 runs in %2, %3 in %4 (fallback folder)")
+                    .arg(all_.size() - static_cast<size_t>(fellBack))
+                    .arg(recordFolder_)
+                    .arg(fellBack)
+                    .arg(FallbackRecordFolder());
+    }
+    status_->setText(
+        skipped.isEmpty()
+            ? where
+            : QStringLiteral("%1; left out: %2").arg(where, skipped.join(QStringLiteral("; "))));
     ApplyFilters();
 }
 
@@ -326,9 +351,15 @@ void CRunsDlg::ApplyFilters() {
         const QString state = running_[i]              ? QStringLiteral("running")
                               : shown_[i].verdict.pass ? QStringLiteral("pass")
                                                        : QStringLiteral("fail");
-        list_->addTopLevelItem(new QTreeWidgetItem(
-            {Started(r), QString::number(r.profileNumber), r.station.serial, state,
-             running_[i] ? QStringLiteral("running") : RunEndText(r.end), r.note}));
+        const QString started =
+            shown_[i].fellBack ? Started(r) + QLatin1String(kFellBackMark) : Started(r);
+        auto* item = new QTreeWidgetItem(
+            {started, QString::number(r.profileNumber), r.station.serial, state,
+             running_[i] ? QStringLiteral("running") : RunEndText(r.end), r.note});
+        if (shown_[i].fellBack) {
+            item->setToolTip(0, FellBackText(shown_[i]));
+        }
+        list_->addTopLevelItem(item);
         if (!chosenFolder.isEmpty() && shown_[i].folder == chosenFolder) {
             select = static_cast<int>(i);
         }
