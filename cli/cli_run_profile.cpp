@@ -16,10 +16,7 @@
 #include "clock.h"
 #include "command_sequences.h"
 #include "command_set.h"
-#include "console_services.h"
-#include "curve_calls.h"
 #include "decoding.h"
-#include "headless_console.h"
 #include "link_failure_text.h"
 #include "link_request.h"
 #include "link_worker.h"
@@ -106,38 +103,12 @@ QString SignalName(int signal) {
     }
 }
 
-// The console as the runner's logic sees it: submissions wait in a queue for the link.
-class RunConsole final : public IConsoleServices {
-  public:
-    explicit RunConsole(QTextStream& out) : out_(out) {}
-    int SubmitCommand(const QString& text, int) override {
-        queue.push_back(text);
-        return 0;
+// The message line of a run: its texts are printed.
+void Say(QTextStream& out, const QString& text) {
+    if (!text.trimmed().isEmpty()) {
+        out << text.trimmed() << Qt::endl;
     }
-    int SubmitRangeCommand(const QString& text, int t) override { return SubmitCommand(text, t); }
-    int ShowMessage(const QString& text, int) override {
-        if (!text.trimmed().isEmpty()) {
-            out_ << text.trimmed() << Qt::endl;
-        }
-        return 0;
-    }
-    int RecordSample(uint16_t, uint16_t, uint16_t) override { return 0; }
-    void PostUnitChange(int unit) override { unit_ = unit; }
-    int TempUnit() const override { return unit_; }
-    CurveSurface* Curve() override { return nullptr; }
-    void InvalidateCurve() override {}
-    IPrompts& Prompts() override { return prompts_; }
-    bool IsOpen() const override { return true; }
-    uint8_t EndAddress() const override { return 0; }
-    bool IsFileSending() const override { return false; }
-
-    std::deque<QString> queue;
-
-  private:
-    QTextStream& out_;
-    HeadlessPrompts prompts_;
-    int unit_ = 0;
-};
+}
 
 // Identify: the station's texts; ProfileMode: what the "profile" page sends when it is shown;
 // Choose: the list's choice; Running: the run and its status polls; Stopping: the Stop
@@ -170,8 +141,23 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
     const int number = options.run.profile;
     StationState state;
     state.portOpen = 1;
-    RunConsole console(out);
-    ConsoleCurve curve(console);  // the CLI's console has no curve: nothing is drawn
+    std::deque<QString> queue;  // what waits for the link, in order
+    // A press of the runner: its command waits for the link, its notice is printed.
+    const auto press = [&](const RunnerPress& p) {
+        if (p.command) {
+            queue.push_back(*p.command);
+        }
+        if (p.notice) {
+            Say(out, p.notice->text);
+        }
+    };
+    // A reply's findings: its messages are printed, its follow-up reads join the sequence.
+    const auto take = [&](const ReplyFindings& found) {
+        QueueFollowUps(state, found);
+        for (const ReplyMessage& m : found.messages) {
+            Say(out, m.text);
+        }
+    };
     SystemClock clock;
 
     bool finished = false;
@@ -241,16 +227,16 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             return;
         }
         phase = Phase::Stopping;
-        console.queue.clear();
+        queue.clear();
         state.sequenceIndex = -1;
         const SequencePlan plan = ProfileStopSequence();
-        console.queue.push_back(plan.first);
+        queue.push_back(plan.first);
         for (const QString& text : plan.followUps) {
-            console.queue.push_back(text);
+            queue.push_back(text);
         }
-        console.queue.push_back(kReadStatus);
+        queue.push_back(kReadStatus);
         out << "stopping the run (" << cause << "): sending the Stop sequence "
-            << QStringList(console.queue.begin(), console.queue.end() - 1).join(", ") << Qt::endl;
+            << QStringList(queue.begin(), queue.end() - 1).join(", ") << Qt::endl;
         // The Stop goes out first; the record is finished while it travels.
         pump();
         watcher.OnStoppedBy(end, cause);
@@ -292,8 +278,8 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             if (m.result < 0) {
                 err << inFlight << ": " << ReadFailText(m.result) << Qt::endl;
             } else if (accepted) {
-                DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
-                            static_cast<int>(reply.size()) - kReplyBodyOffset, console, curve);
+                take(DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
+                                 static_cast<int>(reply.size()) - kReplyBodyOffset));
                 if (!isStop) {
                     stop.hotAirOn = state.record.channelOn[kHotAir] != 0;
                 }
@@ -319,21 +305,21 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             return;
         }
         if (accepted) {
-            DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
-                        static_cast<int>(reply.size()) - kReplyBodyOffset, console, curve);
+            take(DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
+                             static_cast<int>(reply.size()) - kReplyBodyOffset));
             watcher.OnReply(state, {bytes, static_cast<size_t>(reply.size())});
             // The pending sequence goes on, as the container's does.
             if (state.sequenceIndex >= 0 && state.sequenceIndex < 10 &&
                 state.commandSequence[static_cast<size_t>(state.sequenceIndex)] != kSequenceEnd) {
-                console.SubmitCommand(
-                    state.commandSequence[static_cast<size_t>(state.sequenceIndex)], 1);
+                queue.push_back(state.commandSequence[static_cast<size_t>(state.sequenceIndex)]);
                 ++state.sequenceIndex;
             } else {
                 state.sequenceIndex = -1;
             }
         } else if (reply.size() > kReplyBodyOffset && reply.at(1) == 'N') {
-            ShowReplyError(StationModel::Ri7640, bytes + kReplyBodyOffset,
-                           static_cast<int>(reply.size()) - kReplyBodyOffset, console);
+            Say(out, RefusalMessage(StationModel::Ri7640, bytes + kReplyBodyOffset,
+                                    static_cast<int>(reply.size()) - kReplyBodyOffset)
+                         .text);
             state.sequenceIndex = -1;
             watcher.OnReply(state, {bytes, static_cast<size_t>(reply.size())});
             if (!watcher.recording()) {
@@ -349,7 +335,7 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
     LinkWorker worker(request, transports,
                       [&handoff](const LinkResultMessage& m) { handoff.Deliver(m); });
 
-    const auto idle = [&] { return !busy && console.queue.empty() && state.sequenceIndex == -1; };
+    const auto idle = [&] { return !busy && queue.empty() && state.sequenceIndex == -1; };
     pump = [&] {
         if (phase == Phase::Done) {
             return;
@@ -358,9 +344,9 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             beginStop(RunEnd::StoppedByProgram, QStringLiteral("record not written"));
             return;
         }
-        if (!busy && !console.queue.empty()) {
-            inFlight = console.queue.front();
-            console.queue.pop_front();
+        if (!busy && !queue.empty()) {
+            inFlight = queue.front();
+            queue.pop_front();
             if (inFlight == SwitchCommand(Output::HotAir, true)) {
                 heating = true;
             }
@@ -370,7 +356,7 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             if (!busy) {
                 err << inFlight << ": post thread message fial" << Qt::endl;
                 if (phase == Phase::Stopping) {
-                    console.queue.clear();
+                    queue.clear();
                     reportStop();
                     finish();
                     return;
@@ -392,14 +378,14 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                     ToolbarPlanFor(StationModel::Ri7640, StationPage::Profile);
                 state.lastProfile = -1;
                 LoadSequence(state, shown->sequence.followUps);
-                console.SubmitCommand(shown->sequence.first, shown->sequence.firstTimeout);
+                queue.push_back(shown->sequence.first);
                 pump();
                 return;
             }
             case Phase::ProfileMode:
                 // The list's choice, as the runner page sends it.
                 phase = Phase::Choose;
-                ChooseRunnerProfile(state, console, number);
+                press(PressChooseProfile(state, number));
                 pump();
                 return;
             case Phase::Choose:
@@ -418,7 +404,7 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                     return;
                 }
                 phase = Phase::Running;
-                RunRunnerProfile(state, console, number);
+                press(PressRunProfile(state, number));
                 watcher.OnRunPressed(state, number);
                 pump();
                 return;
@@ -463,8 +449,8 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             beginStop(RunEnd::StoppedByProgram, QStringLiteral("no progress"));
             return;
         }
-        if (watcher.recording() && RunnerPollDue(state, 1) && console.queue.empty() && !busy) {
-            console.SubmitCommand(kReadRunStatus, 1);
+        if (watcher.recording() && RunnerPollDue(state, 1) && queue.empty() && !busy) {
+            queue.push_back(kReadRunStatus);
             pump();
         }
     });
@@ -490,8 +476,8 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         return kExitLinkFailed;
     }
     // The station's texts, read once for the record (read-only queries).
-    console.SubmitCommand(kReadVersion, 1);
-    console.SubmitCommand(kReadSerial, 1);
+    queue.push_back(kReadVersion);
+    queue.push_back(kReadSerial);
     poll.start();
     QMetaObject::invokeMethod(
         &context, [&] { pump(); }, Qt::QueuedConnection);
