@@ -17,12 +17,10 @@
 #include "command_sequences.h"
 #include "command_set.h"
 #include "decoding.h"
+#include "link_client.h"
 #include "link_failure_text.h"
-#include "link_request.h"
-#include "link_worker.h"
 #include "module_folder.h"
 #include "profile_runner.h"
-#include "result_handoff.h"
 #include "run_watcher.h"
 #include "serial_connect.h"
 #include "serial_open.h"
@@ -35,7 +33,6 @@ namespace {
 constexpr int kPollMs = 1000;
 // Polls without a new trace sample after which zr_cli ends a recorded run itself.
 constexpr int kSilentPolls = 30;
-constexpr std::chrono::milliseconds kWorkerEndWait{1000};
 constexpr int kReplyBodyOffset = 2;
 constexpr int kHotAir = 2;  // record index of the hot-air channel
 
@@ -202,7 +199,6 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
     watcher.SetJudging(judging);
     watcher.SetNote(options.run.note);
 
-    LinkRequest request;
     QEventLoop loop;
     Phase phase = Phase::Identify;
     bool busy = false;
@@ -259,9 +255,11 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         }
     };
 
-    ResultHandoff handoff(&context, [&](const LinkResultMessage& m) {
-        busy = false;
-        const QByteArray reply = TakeReply(request);
+    LinkClient client(transport, kind);
+    client.SetTimeoutSeconds(options.timeoutSeconds);
+    // What came back for the request in flight. The caller goes on pumping afterwards.
+    const auto handle = [&](const LinkReply& m) {
+        const QByteArray& reply = m.reply;
         const auto* bytes = reinterpret_cast<const uint8_t*>(reply.constData());
         const bool accepted =
             m.result >= 0 && reply.size() > kReplyBodyOffset && reply.at(1) == 'P';
@@ -271,7 +269,6 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                 if (m.result < 0) {
                     err << inFlight << ": " << ReadFailText(m.result) << Qt::endl;
                 }
-                pump();
                 return;
             }
             const bool isStop = inFlight != kReadStatus;
@@ -291,7 +288,6 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                 stop.delivered += accepted ? 1 : 0;
             }
             state.sequenceIndex = -1;
-            pump();
             return;
         }
         if (m.result < 0) {
@@ -328,21 +324,30 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             beginStop(RunEnd::StoppedByProgram, QStringLiteral("%1 refused").arg(inFlight));
             return;
         }
-        pump();
-    });
-    LinkWorker::Transports transports{};
-    transports[static_cast<size_t>(kind)] = &transport;
-    LinkWorker worker(request, transports,
-                      [&handoff](const LinkResultMessage& m) { handoff.Deliver(m); });
-
+    };
     const auto idle = [&] { return !busy && queue.empty() && state.sequenceIndex == -1; };
+    // One exchange at a time, each waited for in Submit (which runs the thread's events, so the
+    // poll timer and the stop signals still come in); whatever they ask meanwhile is taken up by
+    // the loop here, not by a second one.
+    bool pumping = false;
+    std::function<bool()> step;
     pump = [&] {
-        if (phase == Phase::Done) {
+        if (pumping) {
             return;
+        }
+        pumping = true;
+        while (step()) {
+        }
+        pumping = false;
+    };
+    // One step of the run; false when it has to wait for a timer or a signal.
+    step = [&] {
+        if (phase == Phase::Done) {
+            return false;
         }
         if (!recordFault.isEmpty() && phase != Phase::Stopping) {
             beginStop(RunEnd::StoppedByProgram, QStringLiteral("record not written"));
-            return;
+            return true;
         }
         if (!busy && !queue.empty()) {
             inFlight = queue.front();
@@ -351,24 +356,14 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                 heating = true;
             }
             inFlightStopping = phase == Phase::Stopping;
-            WriteRequest(request, kind, options, inFlight);
-            busy = worker.Post(WM_LINK_SINGLE);
-            if (!busy) {
-                err << inFlight << ": post thread message fial" << Qt::endl;
-                if (phase == Phase::Stopping) {
-                    queue.clear();
-                    reportStop();
-                    finish();
-                    return;
-                }
-                linkFailed = !heating;
-                beginStop(RunEnd::StoppedByProgram,
-                          QStringLiteral("%1 could not be sent").arg(inFlight));
-            }
-            return;
+            busy = true;
+            const LinkReply reply = client.Submit(static_cast<uint8_t>(options.address), inFlight);
+            busy = false;
+            handle(reply);
+            return true;
         }
         if (!idle()) {
-            return;
+            return false;
         }
         switch (phase) {
             case Phase::Identify: {
@@ -379,55 +374,53 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                 state.lastProfile = -1;
                 LoadSequence(state, shown->sequence.followUps);
                 queue.push_back(shown->sequence.first);
-                pump();
-                return;
+                return true;
             }
             case Phase::ProfileMode:
                 // The list's choice, as the runner page sends it.
                 phase = Phase::Choose;
                 press(PressChooseProfile(state, number));
-                pump();
-                return;
+                return true;
             case Phase::Choose:
                 if (state.record.profilePointCount == 0 || state.record.profileTotalTime == 0) {
                     out << "profile " << number << " is empty" << Qt::endl;
                     refused = true;
                     beginStop(RunEnd::StoppedByProgram,
                               QStringLiteral("profile %1 is empty").arg(number));
-                    return;
+                    return true;
                 }
                 if (state.record.channelOn[kHotAir] != 0) {
                     out << "running... make sure is closed" << Qt::endl;
                     refused = true;
                     beginStop(RunEnd::StoppedByProgram,
                               QStringLiteral("the hot air was already on"));
-                    return;
+                    return true;
                 }
                 phase = Phase::Running;
                 press(PressRunProfile(state, number));
                 watcher.OnRunPressed(state, number);
-                pump();
-                return;
+                return true;
             case Phase::Running:
                 if (watcher.recording() || watcher.arming()) {
-                    return;
+                    return false;
                 }
                 // The record is final: only a completed run is left as the station left it.
                 if (finished && lastEnd == RunEnd::Completed) {
                     finish();
-                    return;
+                    return false;
                 }
                 beginStop(RunEnd::StoppedByProgram,
                           finished ? QStringLiteral("the run ended: ") + RunEndText(lastEnd)
                                    : QStringLiteral("the run was not recorded"));
-                return;
+                return true;
             case Phase::Stopping:
                 reportStop();
                 finish();
-                return;
+                return false;
             case Phase::Done:
-                return;
+                return false;
         }
+        return false;
     };
 
     QTimer poll;
@@ -471,7 +464,7 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         });
     }
 
-    if (!worker.Start()) {
+    if (!client.Start()) {
         err << "create work thread fail!" << Qt::endl;
         return kExitLinkFailed;
     }
@@ -483,11 +476,6 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         &context, [&] { pump(); }, Qt::QueuedConnection);
     loop.exec();
     poll.stop();
-
-    handoff.Abort();
-    worker.RequestStop();
-    worker.Post(WM_LINK_QUIT);
-    worker.WaitForEnd(kWorkerEndWait);
 
     if (finished) {
         return passed ? kExitOk : kExitRunFailed;
