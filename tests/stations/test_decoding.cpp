@@ -9,6 +9,7 @@
 #include "decoding.h"
 #include "fake_console.h"
 #include "model_name.h"
+#include "model_table.h"
 #include "profile_series.h"
 #include "reply_builder.h"
 
@@ -478,6 +479,48 @@ TEST(ProfileSeries, EmptyProfileIsOnePointAtTheOrigin) {
     const ProfileSeries s = BuildProfileSeries(nullptr, nullptr, 0);
     EXPECT_EQ(s.times, std::vector<int>{0});
     EXPECT_EQ(s.temps, std::vector<int>{0});
+}
+
+}  // namespace
+
+namespace {
+
+// What a window-less program gets: the findings alone, with no console to show them on.
+TEST(DecodingFindings, AreReturnedWithoutAConsole) {
+    StationState state;
+    Reply status = Reply('1', '0', 0, 0x01);
+    status.Data({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Word(300).Word(200).Word(100);
+    const ReplyFindings first =
+        DecodeReply(StationModel::Di3420, state, status.data(), status.size());
+    EXPECT_EQ(first.unitChange, std::optional<int>(kUnitFahrenheit));
+    ASSERT_EQ(first.samples.size(), 1u);
+    EXPECT_EQ(first.samples[0].ch1, 100);
+    EXPECT_EQ(first.samples[0].ch3, 300);
+    EXPECT_TRUE(first.messages.empty());
+    const ReplyFindings again =
+        DecodeReply(StationModel::Di3420, state, status.data(), status.size());
+    EXPECT_FALSE(again.unitChange.has_value()) << "same unit: no change found";
+
+    const Reply saved('F', '1');
+    const ReplyFindings notice =
+        DecodeReply(StationModel::Di3420, state, saved.data(), saved.size());
+    ASSERT_EQ(notice.messages.size(), 1u);
+    EXPECT_EQ(notice.LastMessage().toStdString(), "save system parameter success");
+    EXPECT_EQ(notice.messages[0].seconds, SpecOf(StationModel::Di3420).noticeSeconds);
+}
+
+TEST(DecodingFindings, ARunOfAnotherProfileAsksForItsReadAndQueuesItOnlyWhenTaken) {
+    StationState state;
+    state.lastProfile = 3;
+    const Reply progress = Reply('1', 'H').Data({7}).Word(150).Data({40}).Word(100);
+    const ReplyFindings found =
+        DecodeReply(StationModel::Ri7640, state, progress.data(), progress.size());
+    ASSERT_EQ(found.followUps.size(), 1u);
+    EXPECT_EQ(found.followUps[0].toStdString(), "CD207");
+    EXPECT_EQ(state.sequenceIndex, -1) << "decoding alone queues nothing";
+    QueueFollowUps(state, found);
+    EXPECT_EQ(state.sequenceIndex, 0);
+    EXPECT_EQ(state.commandSequence[0].toStdString(), "CD207");
 }
 
 }  // namespace
