@@ -5,29 +5,6 @@
 #include "link_client.h"
 #include "link_request.h"
 
-void WriteRequest(LinkRequest& request, TransportKind kind, const CliOptions& options,
-                  const QString& text) {
-    std::lock_guard lock(request.requestLock);
-    request.transportKind = kind;
-    request.stationAddress = static_cast<uint8_t>(options.address);
-    request.endAddress = 0;
-    request.timeoutSeconds = options.timeoutSeconds;
-    request.requestBytes.fill(0);
-    request.requestBytes[0] = request.stationAddress;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // Command texts are ASCII: the low 8 bits of each character.
-        request.requestBytes[static_cast<size_t>(i) + 1] =
-            static_cast<uint8_t>(text[i].unicode() & 0xFF);
-    }
-    request.requestLength = static_cast<int32_t>(text.size()) + 1;
-}
-
-QByteArray TakeReply(LinkRequest& request) {
-    std::lock_guard lock(request.replyLock);
-    return QByteArray(reinterpret_cast<const char*>(request.replyBytes.data()),
-                      request.replyLength);
-}
-
 bool IsRefusal(const QByteArray& payload) {
     return payload.size() > 1 && payload.at(1) == 'N';
 }

@@ -17,9 +17,3 @@
 int RunExchanges(ITransport& transport, TransportKind kind, QObject& context,
                  const CliOptions& options, QTextStream& out, QTextStream& err,
                  const std::function<bool()>& linkGone = {});
-
-// Writes `text` for the options' station into the request record, under its lock.
-void WriteRequest(LinkRequest& request, TransportKind kind, const CliOptions& options,
-                  const QString& text);
-// The reply of the last exchange, under the reply lock.
-QByteArray TakeReply(LinkRequest& request);

@@ -4,6 +4,7 @@
 
 #include "command_text.h"
 #include "ipv4.h"
+#include "model_table.h"
 #include "station_model.h"
 
 bool ParseInt(const QString& text, int min, int max, int* value) {
@@ -30,11 +31,11 @@ bool ParseUdpTarget(const QString& text, CliOptions* options) {
 }
 
 bool ParseModel(const QString& text, int* model) {
-    int number = 0;
-    if (!ParseInt(text, 0, 9999, &number) || !ModelOfNumber(number)) {
+    const std::optional<StationModel> parsed = ModelOfNumber(text);
+    if (!parsed) {
         return false;
     }
-    *model = number;
+    *model = NumberOfModel(*parsed);
     return true;
 }
 
@@ -177,7 +178,8 @@ QString CliUsageText() {
                "       zr_cli --udp HOST:PORT [--local-port N] [--address N] [--timeout S] "
                "COMMAND...\n"
                "       zr_cli --usb [--address N] [--timeout S] COMMAND...\n"
-               "       zr_cli --doctor [--serial PATH | --usb | --udp HOST:PORT [--local-port N] |\n"
+               "       zr_cli --doctor [--serial PATH | --usb | --udp HOST:PORT [--local-port N] "
+               "|\n"
                "                        ethernet_udp]\n"
                "\n"
                "Sends each COMMAND (a station command text such as C10) to one station over a "

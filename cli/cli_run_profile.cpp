@@ -16,16 +16,11 @@
 #include "clock.h"
 #include "command_sequences.h"
 #include "command_set.h"
-#include "console_services.h"
-#include "curve_calls.h"
 #include "decoding.h"
-#include "headless_console.h"
+#include "link_client.h"
 #include "link_failure_text.h"
-#include "link_request.h"
-#include "link_worker.h"
 #include "module_folder.h"
 #include "profile_runner.h"
-#include "result_handoff.h"
 #include "run_watcher.h"
 #include "serial_connect.h"
 #include "serial_open.h"
@@ -38,7 +33,6 @@ namespace {
 constexpr int kPollMs = 1000;
 // Polls without a new trace sample after which zr_cli ends a recorded run itself.
 constexpr int kSilentPolls = 30;
-constexpr std::chrono::milliseconds kWorkerEndWait{1000};
 constexpr int kReplyBodyOffset = 2;
 constexpr int kHotAir = 2;  // record index of the hot-air channel
 
@@ -106,38 +100,12 @@ QString SignalName(int signal) {
     }
 }
 
-// The console as the runner's logic sees it: submissions wait in a queue for the link.
-class RunConsole final : public IConsoleServices {
-  public:
-    explicit RunConsole(QTextStream& out) : out_(out) {}
-    int SubmitCommand(const QString& text, int) override {
-        queue.push_back(text);
-        return 0;
+// The message line of a run: its texts are printed.
+void Say(QTextStream& out, const QString& text) {
+    if (!text.trimmed().isEmpty()) {
+        out << text.trimmed() << Qt::endl;
     }
-    int SubmitRangeCommand(const QString& text, int t) override { return SubmitCommand(text, t); }
-    int ShowMessage(const QString& text, int) override {
-        if (!text.trimmed().isEmpty()) {
-            out_ << text.trimmed() << Qt::endl;
-        }
-        return 0;
-    }
-    int RecordSample(uint16_t, uint16_t, uint16_t) override { return 0; }
-    void PostUnitChange(int unit) override { unit_ = unit; }
-    int TempUnit() const override { return unit_; }
-    CurveSurface* Curve() override { return nullptr; }
-    void InvalidateCurve() override {}
-    IPrompts& Prompts() override { return prompts_; }
-    bool IsOpen() const override { return true; }
-    uint8_t EndAddress() const override { return 0; }
-    bool IsFileSending() const override { return false; }
-
-    std::deque<QString> queue;
-
-  private:
-    QTextStream& out_;
-    HeadlessPrompts prompts_;
-    int unit_ = 0;
-};
+}
 
 // Identify: the station's texts; ProfileMode: what the "profile" page sends when it is shown;
 // Choose: the list's choice; Running: the run and its status polls; Stopping: the Stop
@@ -170,8 +138,23 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
     const int number = options.run.profile;
     StationState state;
     state.portOpen = 1;
-    RunConsole console(out);
-    ConsoleCurve curve(console);  // the CLI's console has no curve: nothing is drawn
+    std::deque<QString> queue;  // what waits for the link, in order
+    // A press of the runner: its command waits for the link, its notice is printed.
+    const auto press = [&](const RunnerPress& p) {
+        if (p.command) {
+            queue.push_back(*p.command);
+        }
+        if (p.notice) {
+            Say(out, p.notice->text);
+        }
+    };
+    // A reply's findings: its messages are printed, its follow-up reads join the sequence.
+    const auto take = [&](const ReplyFindings& found) {
+        QueueFollowUps(state, found);
+        for (const ReplyMessage& m : found.messages) {
+            Say(out, m.text);
+        }
+    };
     SystemClock clock;
 
     bool finished = false;
@@ -216,7 +199,6 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
     watcher.SetJudging(judging);
     watcher.SetNote(options.run.note);
 
-    LinkRequest request;
     QEventLoop loop;
     Phase phase = Phase::Identify;
     bool busy = false;
@@ -241,16 +223,16 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             return;
         }
         phase = Phase::Stopping;
-        console.queue.clear();
+        queue.clear();
         state.sequenceIndex = -1;
         const SequencePlan plan = ProfileStopSequence();
-        console.queue.push_back(plan.first);
+        queue.push_back(plan.first);
         for (const QString& text : plan.followUps) {
-            console.queue.push_back(text);
+            queue.push_back(text);
         }
-        console.queue.push_back(kReadStatus);
+        queue.push_back(kReadStatus);
         out << "stopping the run (" << cause << "): sending the Stop sequence "
-            << QStringList(console.queue.begin(), console.queue.end() - 1).join(", ") << Qt::endl;
+            << QStringList(queue.begin(), queue.end() - 1).join(", ") << Qt::endl;
         // The Stop goes out first; the record is finished while it travels.
         pump();
         watcher.OnStoppedBy(end, cause);
@@ -273,9 +255,11 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         }
     };
 
-    ResultHandoff handoff(&context, [&](const LinkResultMessage& m) {
-        busy = false;
-        const QByteArray reply = TakeReply(request);
+    LinkClient client(transport, kind);
+    client.SetTimeoutSeconds(options.timeoutSeconds);
+    // What came back for the request in flight. The caller goes on pumping afterwards.
+    const auto handle = [&](const LinkReply& m) {
+        const QByteArray& reply = m.reply;
         const auto* bytes = reinterpret_cast<const uint8_t*>(reply.constData());
         const bool accepted =
             m.result >= 0 && reply.size() > kReplyBodyOffset && reply.at(1) == 'P';
@@ -285,15 +269,14 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                 if (m.result < 0) {
                     err << inFlight << ": " << ReadFailText(m.result) << Qt::endl;
                 }
-                pump();
                 return;
             }
             const bool isStop = inFlight != kReadStatus;
             if (m.result < 0) {
                 err << inFlight << ": " << ReadFailText(m.result) << Qt::endl;
             } else if (accepted) {
-                DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
-                            static_cast<int>(reply.size()) - kReplyBodyOffset, console, curve);
+                take(DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
+                                 static_cast<int>(reply.size()) - kReplyBodyOffset));
                 if (!isStop) {
                     stop.hotAirOn = state.record.channelOn[kHotAir] != 0;
                 }
@@ -305,7 +288,6 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                 stop.delivered += accepted ? 1 : 0;
             }
             state.sequenceIndex = -1;
-            pump();
             return;
         }
         if (m.result < 0) {
@@ -319,21 +301,21 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             return;
         }
         if (accepted) {
-            DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
-                        static_cast<int>(reply.size()) - kReplyBodyOffset, console, curve);
+            take(DecodeReply(StationModel::Ri7640, state, bytes + kReplyBodyOffset,
+                             static_cast<int>(reply.size()) - kReplyBodyOffset));
             watcher.OnReply(state, {bytes, static_cast<size_t>(reply.size())});
             // The pending sequence goes on, as the container's does.
             if (state.sequenceIndex >= 0 && state.sequenceIndex < 10 &&
                 state.commandSequence[static_cast<size_t>(state.sequenceIndex)] != kSequenceEnd) {
-                console.SubmitCommand(
-                    state.commandSequence[static_cast<size_t>(state.sequenceIndex)], 1);
+                queue.push_back(state.commandSequence[static_cast<size_t>(state.sequenceIndex)]);
                 ++state.sequenceIndex;
             } else {
                 state.sequenceIndex = -1;
             }
         } else if (reply.size() > kReplyBodyOffset && reply.at(1) == 'N') {
-            ShowReplyError(StationModel::Ri7640, bytes + kReplyBodyOffset,
-                           static_cast<int>(reply.size()) - kReplyBodyOffset, console);
+            Say(out, RefusalMessage(StationModel::Ri7640, bytes + kReplyBodyOffset,
+                                    static_cast<int>(reply.size()) - kReplyBodyOffset)
+                         .text);
             state.sequenceIndex = -1;
             watcher.OnReply(state, {bytes, static_cast<size_t>(reply.size())});
             if (!watcher.recording()) {
@@ -342,47 +324,46 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             beginStop(RunEnd::StoppedByProgram, QStringLiteral("%1 refused").arg(inFlight));
             return;
         }
-        pump();
-    });
-    LinkWorker::Transports transports{};
-    transports[static_cast<size_t>(kind)] = &transport;
-    LinkWorker worker(request, transports,
-                      [&handoff](const LinkResultMessage& m) { handoff.Deliver(m); });
-
-    const auto idle = [&] { return !busy && console.queue.empty() && state.sequenceIndex == -1; };
+    };
+    const auto idle = [&] { return !busy && queue.empty() && state.sequenceIndex == -1; };
+    // One exchange at a time, each waited for in Submit (which runs the thread's events, so the
+    // poll timer and the stop signals still come in); whatever they ask meanwhile is taken up by
+    // the loop here, not by a second one.
+    bool pumping = false;
+    std::function<bool()> step;
     pump = [&] {
-        if (phase == Phase::Done) {
+        if (pumping) {
             return;
+        }
+        pumping = true;
+        while (step()) {
+        }
+        pumping = false;
+    };
+    // One step of the run; false when it has to wait for a timer or a signal.
+    step = [&] {
+        if (phase == Phase::Done) {
+            return false;
         }
         if (!recordFault.isEmpty() && phase != Phase::Stopping) {
             beginStop(RunEnd::StoppedByProgram, QStringLiteral("record not written"));
-            return;
+            return true;
         }
-        if (!busy && !console.queue.empty()) {
-            inFlight = console.queue.front();
-            console.queue.pop_front();
+        if (!busy && !queue.empty()) {
+            inFlight = queue.front();
+            queue.pop_front();
             if (inFlight == SwitchCommand(Output::HotAir, true)) {
                 heating = true;
             }
             inFlightStopping = phase == Phase::Stopping;
-            WriteRequest(request, kind, options, inFlight);
-            busy = worker.Post(WM_LINK_SINGLE);
-            if (!busy) {
-                err << inFlight << ": post thread message fial" << Qt::endl;
-                if (phase == Phase::Stopping) {
-                    console.queue.clear();
-                    reportStop();
-                    finish();
-                    return;
-                }
-                linkFailed = !heating;
-                beginStop(RunEnd::StoppedByProgram,
-                          QStringLiteral("%1 could not be sent").arg(inFlight));
-            }
-            return;
+            busy = true;
+            const LinkReply reply = client.Submit(static_cast<uint8_t>(options.address), inFlight);
+            busy = false;
+            handle(reply);
+            return true;
         }
         if (!idle()) {
-            return;
+            return false;
         }
         switch (phase) {
             case Phase::Identify: {
@@ -392,56 +373,54 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
                     ToolbarPlanFor(StationModel::Ri7640, StationPage::Profile);
                 state.lastProfile = -1;
                 LoadSequence(state, shown->sequence.followUps);
-                console.SubmitCommand(shown->sequence.first, shown->sequence.firstTimeout);
-                pump();
-                return;
+                queue.push_back(shown->sequence.first);
+                return true;
             }
             case Phase::ProfileMode:
                 // The list's choice, as the runner page sends it.
                 phase = Phase::Choose;
-                ChooseRunnerProfile(state, console, number);
-                pump();
-                return;
+                press(PressChooseProfile(state, number));
+                return true;
             case Phase::Choose:
                 if (state.record.profilePointCount == 0 || state.record.profileTotalTime == 0) {
                     out << "profile " << number << " is empty" << Qt::endl;
                     refused = true;
                     beginStop(RunEnd::StoppedByProgram,
                               QStringLiteral("profile %1 is empty").arg(number));
-                    return;
+                    return true;
                 }
                 if (state.record.channelOn[kHotAir] != 0) {
                     out << "running... make sure is closed" << Qt::endl;
                     refused = true;
                     beginStop(RunEnd::StoppedByProgram,
                               QStringLiteral("the hot air was already on"));
-                    return;
+                    return true;
                 }
                 phase = Phase::Running;
-                RunRunnerProfile(state, console, number);
+                press(PressRunProfile(state, number));
                 watcher.OnRunPressed(state, number);
-                pump();
-                return;
+                return true;
             case Phase::Running:
                 if (watcher.recording() || watcher.arming()) {
-                    return;
+                    return false;
                 }
                 // The record is final: only a completed run is left as the station left it.
                 if (finished && lastEnd == RunEnd::Completed) {
                     finish();
-                    return;
+                    return false;
                 }
                 beginStop(RunEnd::StoppedByProgram,
                           finished ? QStringLiteral("the run ended: ") + RunEndText(lastEnd)
                                    : QStringLiteral("the run was not recorded"));
-                return;
+                return true;
             case Phase::Stopping:
                 reportStop();
                 finish();
-                return;
+                return false;
             case Phase::Done:
-                return;
+                return false;
         }
+        return false;
     };
 
     QTimer poll;
@@ -463,8 +442,8 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
             beginStop(RunEnd::StoppedByProgram, QStringLiteral("no progress"));
             return;
         }
-        if (watcher.recording() && RunnerPollDue(state, 1) && console.queue.empty() && !busy) {
-            console.SubmitCommand(kReadRunStatus, 1);
+        if (watcher.recording() && RunnerPollDue(state, 1) && queue.empty() && !busy) {
+            queue.push_back(kReadRunStatus);
             pump();
         }
     });
@@ -485,23 +464,18 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         });
     }
 
-    if (!worker.Start()) {
+    if (!client.Start()) {
         err << "create work thread fail!" << Qt::endl;
         return kExitLinkFailed;
     }
     // The station's texts, read once for the record (read-only queries).
-    console.SubmitCommand(kReadVersion, 1);
-    console.SubmitCommand(kReadSerial, 1);
+    queue.push_back(kReadVersion);
+    queue.push_back(kReadSerial);
     poll.start();
     QMetaObject::invokeMethod(
         &context, [&] { pump(); }, Qt::QueuedConnection);
     loop.exec();
     poll.stop();
-
-    handoff.Abort();
-    worker.RequestStop();
-    worker.Post(WM_LINK_QUIT);
-    worker.WaitForEnd(kWorkerEndWait);
 
     if (finished) {
         return passed ? kExitOk : kExitRunFailed;

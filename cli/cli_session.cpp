@@ -5,6 +5,7 @@
 #include "cli_usb_session.h"
 #include "hidapi_backend.h"
 #include "link_failure_text.h"
+#include "model_table.h"
 #include "reply_meaning.h"
 #include "serial_connect.h"
 #include "serial_lock.h"

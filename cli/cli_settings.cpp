@@ -17,6 +17,7 @@
 #include "cli_session.h"
 #include "cli_settings_link.h"
 #include "clock.h"
+#include "model_table.h"
 #include "settings_backup.h"
 #include "settings_file.h"
 #include "settings_file_read.h"
@@ -29,7 +30,7 @@ namespace {
 using Action = CliSettingsOptions::Action;
 
 std::optional<StationModel> ModelOf(int number) {
-    return ModelFromNumber(QString::number(number));
+    return ModelOfNumber(number);
 }
 
 QString Address(int address) {

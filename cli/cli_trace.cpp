@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "model_table.h"
 #include "traffic_rows.h"
 
 CliTracer::CliTracer(int modelNumber, std::FILE* out)

@@ -14,11 +14,9 @@
 #include <cstring>
 #include <memory>
 
-#include "console_services.h"
 #include "curve_calls.h"
 #include "decoding.h"
 #include "fuzz_check.h"
-#include "prompts.h"
 #include "station_state.h"
 #include "status_display.h"
 
@@ -30,45 +28,18 @@ constexpr size_t kReplyBufferSize = 195;
 constexpr size_t kBodyOffset = 2;
 constexpr unsigned kMostPointsDrawn = 900;
 
-class SilentPrompts : public IPrompts {
-  public:
-    void Message(const QString&, const QString&) override {}
-    Answer Question(const QString&, const QString&) override { return Answer::Cancel; }
-    QString OpenFile(const QString&, const QString&) override { return {}; }
-    QString BrowseFolder(const QString&) override { return {}; }
-};
-
-// The console as decoding sees it; checks what decoding hands over.
-class CheckingConsole : public IConsoleServices {
-  public:
-    int SubmitCommand(const QString& text, int) override {
-        Check(!text.isEmpty());
-        return 0;
+// What decoding hands over besides the state.
+void CheckFindings(const ReplyFindings& found) {
+    for (const ReplyMessage& m : found.messages) {
+        Check(!m.text.isEmpty() && m.seconds >= 0);
     }
-    int SubmitRangeCommand(const QString& text, int seconds) override {
-        return SubmitCommand(text, seconds);
+    if (found.unitChange) {
+        Check(*found.unitChange == kUnitCelsius || *found.unitChange == kUnitFahrenheit);
     }
-    int ShowMessage(const QString& text, int seconds) override {
-        Check(!text.isEmpty() && seconds >= 0);
-        return 0;
+    for (const QString& command : found.followUps) {
+        Check(!command.isEmpty());
     }
-    int RecordSample(uint16_t, uint16_t, uint16_t) override { return 0; }
-    void PostUnitChange(int unit) override {
-        Check(unit == kUnitCelsius || unit == kUnitFahrenheit);
-        unit_ = unit;
-    }
-    int TempUnit() const override { return unit_; }
-    CurveSurface* Curve() override { return nullptr; }
-    void InvalidateCurve() override {}
-    IPrompts& Prompts() override { return prompts_; }
-    bool IsOpen() const override { return true; }
-    uint8_t EndAddress() const override { return 0; }
-    bool IsFileSending() const override { return false; }
-
-  private:
-    int unit_ = kUnitCelsius;
-    SilentPrompts prompts_;
-};
+}
 
 // Reads every point it is given, so that a series longer than its arrays is caught.
 class CheckingCurve : public CurveCalls {
@@ -79,7 +50,7 @@ class CheckingCurve : public CurveCalls {
         return 0;
     }
     void DrawGrid() override {}
-    void DrawSeries(QRgb, const int* times, const int* temps, unsigned count, int) override {
+    void DrawSeries(CurveColour, const int* times, const int* temps, unsigned count, int) override {
         Check(count <= kMostPointsDrawn);
         long sum = 0;
         for (unsigned i = 0; i < count; ++i) {
@@ -115,7 +86,6 @@ void RefreshShownPage(StationState& state) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    CheckingConsole console;
     CheckingCurve curve;
     StationState state;
     size_t at = 0;
@@ -130,8 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         reply[1] = 'P';
-        DecodeReply(kModel, state, reply.get() + kBodyOffset,
-                    static_cast<int>(length - kBodyOffset), console, curve);
+        const ReplyFindings found = DecodeReply(kModel, state, reply.get() + kBodyOffset,
+                                                static_cast<int>(length - kBodyOffset), curve);
+        CheckFindings(found);
+        QueueFollowUps(state, found);
         CheckState(state);
         RefreshShownPage(state);
         CheckState(state);

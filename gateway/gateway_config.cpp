@@ -221,10 +221,10 @@ struct Parser {
                 return Fail(QStringLiteral("station '%1' must be MODEL:ADDRESS, e.g. 3480:1")
                                 .arg(item.trimmed()));
             }
-            const std::optional<StationModel> model = ModelOfNumber(number);
+            const std::optional<StationModel> model = ModelOfNumber(parts.value(0).trimmed());
             if (!model) {
-                return Fail(
-                    QStringLiteral("model %1 is not one of 3310, 3420, 3480, 7640").arg(number));
+                return Fail(QStringLiteral("model %1 is not one of 3310, 3420, 3480, 7640")
+                                .arg(parts.value(0).trimmed()));
             }
             if (address < 0 || address > 255) {
                 return Fail(QStringLiteral("address %1 is outside 0..255").arg(address));
@@ -486,18 +486,4 @@ ConfigResult LoadGatewayConfig(const QString& path, const QProcessEnvironment& e
         result.error = path + QStringLiteral(": ") + result.error;
     }
     return result;
-}
-
-int NumberOfModel(StationModel model) {
-    switch (model) {
-        case StationModel::Da3480:
-            return 3480;
-        case StationModel::Ri7640:
-            return 7640;
-        case StationModel::Di3420:
-            return 3420;
-        case StationModel::Ro3310:
-            return 3310;
-    }
-    return 0;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "model_table.h"
 #include "station_model.h"
 #include "transport.h"
 
@@ -99,6 +100,3 @@ inline constexpr char kEnvPassword[] = "ZR_GATEWAY_PASSWORD";
 ConfigResult ParseGatewayConfig(const QString& text, const QProcessEnvironment& environment);
 // The file parsed and the files it names (TLS) checked: each exists and can be read.
 ConfigResult LoadGatewayConfig(const QString& path, const QProcessEnvironment& environment);
-
-// The number of a model (ModelOfNumber in station_model.h goes the other way).
-int NumberOfModel(StationModel model);

@@ -1,5 +1,9 @@
 #include "gateway_options.h"
 
+#include <optional>
+
+#include "ipv4.h"
+
 GatewayOptions ParseGatewayOptions(const QStringList& arguments) {
     GatewayOptions o;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -20,16 +24,17 @@ GatewayOptions ParseGatewayOptions(const QStringList& arguments) {
                 o.configPath = value;
                 continue;
             }
-            const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
-            o.brokerHost = colon < 0 ? value : value.left(colon);
+            // The broker may be named by host name, so only the port is read here.
+            o.brokerHost = value;
             o.brokerPort = 1883;
-            if (colon >= 0) {
-                bool ok = false;
-                o.brokerPort = value.mid(colon + 1).toInt(&ok);
-                if (!ok || o.brokerPort < 1 || o.brokerPort > 65535) {
+            if (value.contains(QLatin1Char(':'))) {
+                const std::optional<HostAndPort> parsed = SplitHostPort(value.toStdString());
+                if (!parsed) {
                     o.error = QStringLiteral("--broker wants HOST[:PORT], not '%1'").arg(value);
                     return o;
                 }
+                o.brokerHost = QString::fromStdString(parsed->host);
+                o.brokerPort = parsed->port;
             }
             if (o.brokerHost.isEmpty()) {
                 o.error = QStringLiteral("--broker wants HOST[:PORT], not '%1'").arg(value);

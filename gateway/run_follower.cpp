@@ -69,8 +69,7 @@ bool RunFollower::Take(const QByteArray& reply) {
     if (length < 4 || bytes[1] != 'P') {
         return false;
     }
-    DecodeReply(StationModel::Ri7640, state_, bytes + kPayloadBody, length - kPayloadBody,
-                console_);
+    DecodeReply(StationModel::Ri7640, state_, bytes + kPayloadBody, length - kPayloadBody);
     watcher_.OnReply(state_, std::span<const uint8_t>(bytes, static_cast<size_t>(length)));
     return true;
 }

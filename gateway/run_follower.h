@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "clock.h"
-#include "headless_console.h"
 #include "publish_sink.h"
 #include "run_watcher.h"
 #include "station_state.h"
@@ -52,7 +51,6 @@ class RunFollower {
     int address_;
     IPublishSink& sink_;
     FunctionClock clock_;
-    HeadlessConsole console_;
     StationState state_;
     RunWatcher watcher_;
     bool heating_ = false;       // the hot air was on at the last status

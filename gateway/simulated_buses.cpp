@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model_table.h"
 #include "pty_server.h"
 #include "sim_bus.h"
 

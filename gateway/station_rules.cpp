@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "decoding.h"
-#include "headless_console.h"
 #include "station_state.h"
 
 namespace {
@@ -23,8 +22,7 @@ void FollowReply(StationModel model, StationRules& rules, const uint8_t* payload
     r.unit = rules.unit;
     r.tempLower = rules.tempLower;
     r.tempUpper = rules.tempUpper;
-    HeadlessConsole console;
-    DecodeReply(model, *state, payload + 2, length - 2, console);
+    DecodeReply(model, *state, payload + 2, length - 2);
     rules.unit = r.unit;
     rules.tempLower = r.tempLower;
     rules.tempUpper = r.tempUpper;

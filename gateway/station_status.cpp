@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "decoding.h"
-#include "headless_console.h"
 #include "model_table.h"
 #include "reply_reader.h"
 #include "reply_tables.h"
@@ -44,9 +43,8 @@ StatusDecode DecodeStatusPayload(const StationConfig& station, const uint8_t* pa
         return out;
     }
 
-    HeadlessConsole console;
     StationState state;
-    DecodeReply(station.model, state, payload + 2, length - 2, console);
+    DecodeReply(station.model, state, payload + 2, length - 2);
     const StationRecord& r = state.record;
 
     out.kind = StatusDecode::Kind::Status;

@@ -1,7 +1,10 @@
 #include "sim_options.h"
 
 #include <charconv>
+#include <optional>
 #include <set>
+
+#include "ipv4.h"
 
 namespace {
 
@@ -28,15 +31,15 @@ bool ToPair(const std::string& text, int minA, int maxA, int minB, int maxB, int
            ToInt(text.substr(colon + 1), minB, maxB, b);
 }
 
+// Port 0 picks a free port; the host is checked for loopback when the server starts.
 bool ParseUdp(const std::string& text, SimOptions* o) {
-    const size_t colon = text.rfind(':');
-    int port = 0;
-    if (colon == std::string::npos || !ToInt(text.substr(colon + 1), 0, 65535, &port)) {
+    const std::optional<HostAndPort> parsed = SplitHostPort(text, 0);
+    if (!parsed) {
         return false;
     }
     o->udp = true;
-    o->udpHost = text.substr(0, colon);
-    o->udpPort = static_cast<uint16_t>(port);
+    o->udpHost = parsed->host;
+    o->udpPort = parsed->port;
     return true;
 }
 

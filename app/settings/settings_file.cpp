@@ -341,7 +341,7 @@ std::optional<StationSettings> SettingsFromJson(const QByteArray& json, QString*
     if (!modelText) {
         return std::nullopt;
     }
-    const std::optional<StationModel> model = ModelFromNumber(*modelText);
+    const std::optional<StationModel> model = ModelOfNumber(*modelText);
     if (!model) {
         in.Fail({}, QStringLiteral("unknown model \"%1\"").arg(*modelText));
         return std::nullopt;

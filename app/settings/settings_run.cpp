@@ -4,9 +4,7 @@
 
 #include "clock.h"
 #include "command_set.h"
-#include "curve_calls.h"
 #include "decoding.h"
-#include "headless_console.h"
 #include "link_failure_text.h"
 #include "reply_reader.h"
 #include "reply_tables.h"
@@ -22,14 +20,6 @@ constexpr int kProfileCountAt = 2;
 constexpr int kProfilePointsAt = 5;
 constexpr int kProfilePointSize = 5;
 constexpr int kMaxProfilePoints = 9;
-
-class NoCurve final : public CurveCalls {
-  public:
-    int SetScale(int, int) override { return 0; }
-    void DrawGrid() override {}
-    void DrawSeries(QRgb, const int*, const int*, unsigned, int) override {}
-    void Invalidate() override {}
-};
 
 }  // namespace
 
@@ -284,9 +274,7 @@ void SettingsRun::CheckEcho(const QString& command, const uint8_t* body, int len
 // even when its times add up to 0 s. False (the station failed) when the profile reply is not
 // the one asked for.
 bool SettingsRun::TakeRead(const QString& command, const uint8_t* body, int length) {
-    HeadlessConsole console;  // a settings read shows nothing
-    NoCurve curve;
-    DecodeReply(model_, state_, body, length, console, curve);
+    DecodeReply(model_, state_, body, length);  // a settings read shows and draws nothing
     const int number = ProfileReadNumber(command);
     if (number <= 0) {
         return true;

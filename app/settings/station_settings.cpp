@@ -156,30 +156,6 @@ void PutSettingsIntoRecord(const StationSettings& s, StationRecord& r) {
     }
 }
 
-QString ModelNumber(StationModel model) {
-    switch (model) {
-        case StationModel::Da3480:
-            return QStringLiteral("3480");
-        case StationModel::Ri7640:
-            return QStringLiteral("7640");
-        case StationModel::Di3420:
-            return QStringLiteral("3420");
-        case StationModel::Ro3310:
-            return QStringLiteral("3310");
-    }
-    return QString();
-}
-
-std::optional<StationModel> ModelFromNumber(const QString& number) {
-    for (int i = 0; i < kStationModelCount; ++i) {
-        const auto model = static_cast<StationModel>(i);
-        if (ModelNumber(model) == number) {
-            return model;
-        }
-    }
-    return std::nullopt;
-}
-
 QString UnitText(int unit) {
     return unit == kUnitFahrenheit ? QStringLiteral("F") : QStringLiteral("C");
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command_set.h"
+#include "model_table.h"
 #include "station_model.h"
 
 struct StationRecord;
@@ -50,10 +51,6 @@ StationSettings SettingsFromState(StationModel model, const StationState& state)
 // show and send what the station now holds: the unit, every value and the profile the record
 // holds, if any.
 void PutSettingsIntoRecord(const StationSettings& settings, StationRecord& record);
-
-// "3480", "7640", ... and back; nothing for a number that is no model.
-QString ModelNumber(StationModel model);
-std::optional<StationModel> ModelFromNumber(const QString& number);
 
 // "C" / "F".
 QString UnitText(int unit);

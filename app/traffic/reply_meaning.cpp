@@ -3,7 +3,6 @@
 #include <QStringList>
 
 #include "decoding.h"
-#include "headless_console.h"
 #include "station_state.h"
 #include "status_display.h"
 
@@ -39,19 +38,18 @@ QString ReplyMeaning(std::optional<StationModel> knownModel, const uint8_t* payl
                code;
     }
     const StationModel model = *knownModel;
-    HeadlessConsole keeper;
     if (payload[1] == 'N') {
-        ShowReplyError(model, payload + 2, length - 2, keeper);
-        return QStringLiteral("refused %1: %2").arg(code, keeper.lastMessage.trimmed());
+        return QStringLiteral("refused %1: %2")
+            .arg(code, RefusalMessage(model, payload + 2, length - 2).text.trimmed());
     }
     StationState state;
-    DecodeReply(model, state, payload + 2, length - 2, keeper);
+    const ReplyFindings found = DecodeReply(model, state, payload + 2, length - 2);
     if (code == QLatin1String("10")) {
         return StatusMeaning(model, state);
     }
     QString meaning = QStringLiteral("accepted ") + code;
-    if (!keeper.lastMessage.trimmed().isEmpty()) {
-        meaning += QStringLiteral(": ") + keeper.lastMessage.trimmed();
+    if (!found.LastMessage().trimmed().isEmpty()) {
+        meaning += QStringLiteral(": ") + found.LastMessage().trimmed();
     }
     return meaning;
 }

@@ -27,6 +27,7 @@
 
 #include "broker_fixture.h"
 #include "link_faults.h"
+#include "model_table.h"
 #include "sim_bus.h"
 #include "simulated_buses.h"
 

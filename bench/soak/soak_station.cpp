@@ -5,6 +5,7 @@
 
 #include "command_set.h"
 #include "console_core.h"
+#include "console_findings.h"
 #include "decoding.h"
 #include "link_failure_text.h"
 #include "recorder.h"
@@ -85,7 +86,7 @@ int SoakStation::OnCommandReply(const uint8_t* bytes, int length) {
     inFlight_ = false;
     // address, status, then the body the container decodes
     if (bytes != nullptr && length >= 2 && bytes[1] == 'P') {
-        DecodeReply(model_, state_, bytes + 2, length - 2, *this);
+        ApplyReplyFindings(*this, DecodeReply(model_, state_, bytes + 2, length - 2));
     }
     return 0;
 }

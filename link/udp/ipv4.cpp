@@ -39,21 +39,29 @@ std::string Ipv4Text(const Ipv4& address) {
            std::to_string(address[2]) + '.' + std::to_string(address[3]);
 }
 
-std::optional<HostPort> ParseHostPort(std::string_view text) {
+std::optional<HostAndPort> SplitHostPort(std::string_view text, unsigned lowestPort) {
     const size_t colon = text.rfind(':');
     if (colon == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::optional<Ipv4> address = ParseIpv4(text.substr(0, colon));
     const std::string_view digits = text.substr(colon + 1);
-    if (!address || digits.empty() || digits.size() > 5 || digits.front() < '0' ||
-        digits.front() > '9') {
+    if (digits.empty() || digits.size() > 5 || digits.front() < '0' || digits.front() > '9') {
         return std::nullopt;
     }
     unsigned port = 0;
     const auto [next, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (error != std::errc() || next != digits.data() + digits.size() || port < 1 || port > 65535) {
+    if (error != std::errc() || next != digits.data() + digits.size() || port < lowestPort ||
+        port > 65535) {
         return std::nullopt;
     }
-    return HostPort{*address, static_cast<uint16_t>(port)};
+    return HostAndPort{std::string(text.substr(0, colon)), static_cast<uint16_t>(port)};
+}
+
+std::optional<HostPort> ParseHostPort(std::string_view text) {
+    const std::optional<HostAndPort> split = SplitHostPort(text);
+    const std::optional<Ipv4> address = split ? ParseIpv4(split->host) : std::nullopt;
+    if (!address) {
+        return std::nullopt;
+    }
+    return HostPort{*address, split->port};
 }

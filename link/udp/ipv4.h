@@ -19,6 +19,14 @@ std::optional<Ipv4> ParseIpv4(std::string_view text);
 
 std::string Ipv4Text(const Ipv4& address);
 
+// "HOST:PORT" split at its last colon: HOST as written (not checked here), PORT plain decimal
+// digits from `lowestPort` to 65535.
+struct HostAndPort {
+    std::string host;
+    uint16_t port = 0;
+};
+std::optional<HostAndPort> SplitHostPort(std::string_view text, unsigned lowestPort = 1);
+
 // "HOST:PORT": HOST as ParseIpv4 takes it, PORT plain decimal digits 1..65535.
 struct HostPort {
     Ipv4 address{};

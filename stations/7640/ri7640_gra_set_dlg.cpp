@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "console_services.h"
-#include "curve_calls.h"
+#include "console_curve.h"
 #include "model_table.h"
 #include "page_controls.h"
 #include "profile_editor.h"

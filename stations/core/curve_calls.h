@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QColor>
+#include <cstdint>
 
-class IConsoleServices;
+// 0xAARRGGBB, as the curve surface takes it.
+using CurveColour = unsigned int;
 
 // The curve operations the decoding needs, so that tests can record what is drawn.
 class CurveCalls {
@@ -11,21 +12,16 @@ class CurveCalls {
     // 0 on success.
     virtual int SetScale(int unit, int span) = 0;
     virtual void DrawGrid() = 0;
-    virtual void DrawSeries(QRgb colour, const int* times, const int* temps, unsigned count,
+    virtual void DrawSeries(CurveColour colour, const int* times, const int* temps, unsigned count,
                             int redrawGrid) = 0;
     virtual void Invalidate() = 0;
 };
 
-// The console's curve; without one nothing is drawn and every scale is taken.
-class ConsoleCurve final : public CurveCalls {
+// For decoding without a curve: nothing is drawn and every scale is taken.
+class NoCurve final : public CurveCalls {
   public:
-    explicit ConsoleCurve(IConsoleServices& console) : console_(console) {}
-    int SetScale(int unit, int span) override;
-    void DrawGrid() override;
-    void DrawSeries(QRgb colour, const int* times, const int* temps, unsigned count,
-                    int redrawGrid) override;
-    void Invalidate() override;
-
-  private:
-    IConsoleServices& console_;
+    int SetScale(int, int) override { return 0; }
+    void DrawGrid() override {}
+    void DrawSeries(CurveColour, const int*, const int*, unsigned, int) override {}
+    void Invalidate() override {}
 };

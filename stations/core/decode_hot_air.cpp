@@ -1,9 +1,9 @@
 // Replies of the hot-air station 7640.
 #include <QString>
 
-#include "console_services.h"
 #include "curve_calls.h"
 #include "decode_parts.h"
+#include "reply_findings.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ bool NeedsHotAirSubCode(char group) {
 
 }  // namespace
 
-void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleServices& console,
+void DecodeHotAirData(StationState& state, const ReplyReader& reply, ReplyFindings& found,
                       CurveCalls& curve) {
     StationRecord& r = state.record;
     const char group = reply.Group();
@@ -30,13 +30,13 @@ void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleSer
     switch (group) {
         case '0':
             if (sub == '0') {
-                console.ShowMessage(QStringLiteral("reset factory success "), kSeconds);
+                found.messages.push_back({QStringLiteral("reset factory success "), kSeconds});
             }
             return;
         case '1':
             switch (sub) {
                 case '0':
-                    DecodeStatusReply(StationModel::Ri7640, r, reply, console);
+                    DecodeStatusReply(StationModel::Ri7640, r, reply, found);
                     return;
                 case 'A':
                     if (reply.Byte(0) == 0 || reply.Byte(0) == 1) {
@@ -56,7 +56,7 @@ void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleSer
                     r.workTime = reply.Word(0);
                     return;
                 case 'H':
-                    DecodeRunProgress(state, reply, curve);
+                    DecodeRunProgress(state, reply, found, curve);
                     return;
                 case 'J':
                     DecodeLimitsReadBack(r, reply);
@@ -67,10 +67,10 @@ void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleSer
         case '2':
             r.runTimes.fill(0);
             r.runTemps.fill(0);
-            console.ShowMessage(QStringLiteral("run ..."), kSeconds);
+            found.messages.push_back({QStringLiteral("run ..."), kSeconds});
             return;
         case '3':
-            console.ShowMessage(QStringLiteral("stop ..."), kSeconds);
+            found.messages.push_back({QStringLiteral("stop ..."), kSeconds});
             return;
         case '4':
             if (sub == '3' && (reply.Byte(0) == '0' || reply.Byte(0) == '1')) {
@@ -91,7 +91,7 @@ void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleSer
                 r.hotShortcutAir[2 - i] = reply.Digits2(2 * i);
                 r.hotShortcutTemp[2 - i] = reply.Digits3(6 + 3 * i);
             }
-            console.ShowMessage(QStringLiteral("set shortcut success "), kSeconds);
+            found.messages.push_back({QStringLiteral("set shortcut success "), kSeconds});
             return;
         case 'C':
             r.tempUpper[kHotAir] = reply.Digits3(0);
@@ -99,7 +99,7 @@ void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleSer
             return;
         case 'D':
             if (sub == '2') {
-                DecodeProfileData(state, reply, console, curve);
+                DecodeProfileData(state, reply, found, curve);
             }
             return;
         case 'E':
@@ -109,9 +109,11 @@ void DecodeHotAirData(StationState& state, const ReplyReader& reply, IConsoleSer
             return;
         case 'F':
             if (sub == '1') {
-                console.ShowMessage(QStringLiteral("save system parameter success"), kSeconds);
+                found.messages.push_back(
+                    {QStringLiteral("save system parameter success"), kSeconds});
             } else if (sub == '2') {
-                console.ShowMessage(QStringLiteral("save function parameter success"), kSeconds);
+                found.messages.push_back(
+                    {QStringLiteral("save function parameter success"), kSeconds});
             }
             return;
         case 'S':

@@ -1,9 +1,9 @@
 // Replies of the soldering stations 3310, 3420 and 3480.
 #include <QString>
 
-#include "console_services.h"
 #include "decode_parts.h"
 #include "model_table.h"
+#include "reply_findings.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ int ChannelOf(char sub, int channels) {
 }  // namespace
 
 void DecodeSolderingData(StationModel model, StationState& state, const ReplyReader& reply,
-                         IConsoleServices& console) {
+                         ReplyFindings& found) {
     StationRecord& r = state.record;
     const ModelSpec& spec = SpecOf(model);
     const char group = reply.Group();
@@ -25,13 +25,13 @@ void DecodeSolderingData(StationModel model, StationState& state, const ReplyRea
     switch (group) {
         case '0':
             if (sub == '0') {
-                console.ShowMessage(QStringLiteral("reset factory success "), 5);
+                found.messages.push_back({QStringLiteral("reset factory success "), 5});
             }
             return;
         case '1':
             switch (sub) {
                 case '0':
-                    DecodeStatusReply(model, r, reply, console);
+                    DecodeStatusReply(model, r, reply, found);
                     return;
                 case 'A':
                     if (reply.Byte(0) == 0 || reply.Byte(0) == 1) {
@@ -94,7 +94,7 @@ void DecodeSolderingData(StationModel model, StationState& state, const ReplyRea
                     r.shortcutTemp[ch][2 - i] = reply.Digits3(3 * i);
                 }
             }
-            console.ShowMessage(QStringLiteral("set shortcut success "), spec.noticeSeconds);
+            found.messages.push_back({QStringLiteral("set shortcut success "), spec.noticeSeconds});
             return;
         case 'C':
             if (const int ch = ChannelOf(sub, 2); ch >= 0) {
@@ -102,17 +102,17 @@ void DecodeSolderingData(StationModel model, StationState& state, const ReplyRea
                 r.tempLower[ch] = reply.Digits3(3);
             }
             if (spec.confirmsLimits) {
-                console.ShowMessage(QStringLiteral("set tempe upper&lower success "),
-                                    spec.noticeSeconds);
+                found.messages.push_back(
+                    {QStringLiteral("set tempe upper&lower success "), spec.noticeSeconds});
             }
             return;
         case 'F':
             if (sub == '1') {
-                console.ShowMessage(QStringLiteral("save system parameter success"),
-                                    spec.noticeSeconds);
+                found.messages.push_back(
+                    {QStringLiteral("save system parameter success"), spec.noticeSeconds});
             } else if (sub == '2') {
-                console.ShowMessage(QStringLiteral("save function parameter success"),
-                                    spec.noticeSeconds);
+                found.messages.push_back(
+                    {QStringLiteral("save function parameter success"), spec.noticeSeconds});
             }
             return;
         case 'S':

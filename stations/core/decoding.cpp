@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "console_services.h"
 #include "curve_calls.h"
 #include "decode_parts.h"
+#include "profile_series.h"
 #include "reply_tables.h"
 
 void DecodeStatusFlags(StationRecord& record, const ReplyReader& reply) {
@@ -24,7 +24,7 @@ void DecodeStatusFlags(StationRecord& record, const ReplyReader& reply) {
 }
 
 void DecodeStatusReply(StationModel model, StationRecord& record, const ReplyReader& reply,
-                       IConsoleServices& console) {
+                       ReplyFindings& found) {
     record.runState[2] = reply.Byte(1);
     record.runState[1] = reply.Byte(2);
     record.runState[0] = reply.Byte(3);
@@ -34,9 +34,9 @@ void DecodeStatusReply(StationModel model, StationRecord& record, const ReplyRea
     record.temperature[2] = reply.Word(11);
     record.temperature[1] = reply.Word(13);
     record.temperature[0] = reply.Word(15);
-    console.RecordSample(static_cast<uint16_t>(record.temperature[0]),
-                         static_cast<uint16_t>(record.temperature[1]),
-                         static_cast<uint16_t>(record.temperature[2]));
+    found.samples.push_back({static_cast<uint16_t>(record.temperature[0]),
+                             static_cast<uint16_t>(record.temperature[1]),
+                             static_cast<uint16_t>(record.temperature[2])});
 }
 
 void DecodeLimitsReadBack(StationRecord& record, const ReplyReader& reply) {
@@ -58,31 +58,37 @@ void DecodeIdentityText(StationState& state, const ReplyReader& reply) {
     (version ? state.versionText : state.serialText) = text;
 }
 
-void DecodeReply(StationModel model, StationState& state, const uint8_t* bytes, int length,
-                 IConsoleServices& console) {
-    ConsoleCurve curve(console);
-    DecodeReply(model, state, bytes, length, console, curve);
+ReplyFindings DecodeReply(StationModel model, StationState& state, const uint8_t* bytes,
+                          int length) {
+    NoCurve curve;
+    return DecodeReply(model, state, bytes, length, curve);
 }
 
-void DecodeReply(StationModel model, StationState& state, const uint8_t* bytes, int length,
-                 IConsoleServices& console, CurveCalls& curve) {
+ReplyFindings DecodeReply(StationModel model, StationState& state, const uint8_t* bytes, int length,
+                          CurveCalls& curve) {
+    ReplyFindings found;
     const ReplyReader reply(bytes, length);
     DecodeStatusFlags(state.record, reply);
     if (state.record.unit != state.lastUnit) {
         state.lastUnit = state.record.unit;
-        console.PostUnitChange(state.record.unit);
+        found.unitChange = state.record.unit;
     }
     if (model == StationModel::Ri7640) {
-        DecodeHotAirData(state, reply, console, curve);
+        DecodeHotAirData(state, reply, found, curve);
     } else {
-        DecodeSolderingData(model, state, reply, console);
+        DecodeSolderingData(model, state, reply, found);
     }
+    return found;
 }
 
-void ShowReplyError(StationModel model, const uint8_t* bytes, int length,
-                    IConsoleServices& console) {
+ReplyMessage RefusalMessage(StationModel model, const uint8_t* bytes, int length) {
     const ReplyReader reply(bytes, length);
-    const QString text =
-        ReplyErrorText(model, static_cast<char>(reply.At(2)), static_cast<char>(reply.At(3)));
-    console.ShowMessage(text, ReplyErrorSeconds(model));
+    return {ReplyErrorText(model, static_cast<char>(reply.At(2)), static_cast<char>(reply.At(3))),
+            ReplyErrorSeconds(model)};
+}
+
+void QueueFollowUps(StationState& state, const ReplyFindings& findings) {
+    for (const QString& command : findings.followUps) {
+        QueueSequenceRead(state, command);
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
+
+#include <QString>
 
 #include "station_model.h"
 
@@ -14,6 +17,7 @@ struct ValueRange {
 // What differs between the four station models, as data that the generic code reads.
 struct ModelSpec {
     StationModel model;
+    int number;                // 3480, 7640, ...: what users, files and options name it by
     const char* selectorName;  // entry of the console's model selector
     int channelCount;          // heated channels the operation page shows
     int firstChannel;          // 1, or 3 for the hot air of 7640
@@ -34,6 +38,14 @@ struct ModelSpec {
 };
 
 const ModelSpec& SpecOf(StationModel model);
+
+// The model of a model number (3310, 3420, 3480, 7640); nothing for any other number.
+std::optional<StationModel> ModelOfNumber(int number);
+// The same for a text that is exactly a model's number: no sign, blanks or leading zeros.
+std::optional<StationModel> ModelOfNumber(const QString& text);
+int NumberOfModel(StationModel model);
+// "3480", "7640", ...
+QString ModelNumber(StationModel model);
 
 // The temperature range by the station's unit: 1 Fahrenheit, anything else Celsius.
 ValueRange TemperatureRange(StationModel model, int unit);

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "command_set.h"
-#include "console_services.h"
 #include "curve_calls.h"
 #include "decode_parts.h"
 #include "profile_series.h"
+#include "reply_findings.h"
 
 namespace {
 
@@ -37,7 +37,10 @@ ProfileSeries BuildProfileSeries(const int* durations, const int* temps, int cou
 }
 
 void QueueProfileRead(StationState& state, int number) {
-    const QString command = ProfileReadCommand(number);
+    QueueSequenceRead(state, ProfileReadCommand(number));
+}
+
+void QueueSequenceRead(StationState& state, const QString& command) {
     auto& seq = state.commandSequence;
     if (state.sequenceIndex == -1) {
         seq[0] = command;
@@ -59,7 +62,7 @@ void QueueProfileRead(StationState& state, int number) {
     }
 }
 
-void DecodeProfileData(StationState& state, const ReplyReader& reply, IConsoleServices& console,
+void DecodeProfileData(StationState& state, const ReplyReader& reply, ReplyFindings& found,
                        CurveCalls& curve) {
     StationRecord& r = state.record;
     r.profileNumber = reply.Digits2(0);
@@ -77,15 +80,15 @@ void DecodeProfileData(StationState& state, const ReplyReader& reply, IConsoleSe
     if (r.profileTotalTime == 0 || r.profilePointCount == 0) {
         curve.DrawGrid();
         curve.Invalidate();
-        console.ShowMessage(QStringLiteral("profile is null "), kSeconds);
+        found.messages.push_back({QStringLiteral("profile is null "), kSeconds});
         return;
     }
     if (r.profileTotalTime > 900) {
-        console.ShowMessage(QStringLiteral("set xy error time >900 s "), kSeconds);
+        found.messages.push_back({QStringLiteral("set xy error time >900 s "), kSeconds});
         return;
     }
     if (curve.SetScale(r.unit, r.profileTotalTime) != 0) {
-        console.ShowMessage(QStringLiteral("set xy error"), kSeconds);
+        found.messages.push_back({QStringLiteral("set xy error"), kSeconds});
     }
     if (r.profilePointCount > kMaxPoints) {
         curve.DrawGrid();
@@ -105,12 +108,13 @@ void DecodeProfileData(StationState& state, const ReplyReader& reply, IConsoleSe
     curve.Invalidate();
 }
 
-void DecodeRunProgress(StationState& state, const ReplyReader& reply, CurveCalls& curve) {
+void DecodeRunProgress(StationState& state, const ReplyReader& reply, ReplyFindings& found,
+                       CurveCalls& curve) {
     StationRecord& r = state.record;
     r.profileNumber = reply.Byte(0);
     if (r.profileNumber != state.lastProfile) {
         state.lastRunTime = 0;
-        QueueProfileRead(state, r.profileNumber);
+        found.followUps.push_back(ProfileReadCommand(r.profileNumber));
     }
     r.runTemperature = reply.Word(1);
     r.runAir = reply.Byte(3);

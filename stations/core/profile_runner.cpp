@@ -10,11 +10,24 @@ namespace {
 constexpr int kBusyNoticeSeconds = 2;
 constexpr int kHotAir = 2;  // record index of the hot-air channel
 
-void Start(StationState& state, IConsoleServices& console, const SequencePlan& plan) {
+RunnerPress Start(StationState& state, const SequencePlan& plan) {
     if (!plan.followUps.isEmpty()) {
         LoadSequence(state, plan.followUps);
     }
-    console.SubmitCommand(plan.first, plan.firstTimeout);
+    return {plan.first, plan.firstTimeout, std::nullopt};
+}
+
+RunnerPress Notice(const QString& text) {
+    return {std::nullopt, 1, ReplyMessage{text, kBusyNoticeSeconds}};
+}
+
+void Apply(IConsoleServices& console, const RunnerPress& press) {
+    if (press.command) {
+        console.SubmitCommand(*press.command, press.timeoutSeconds);
+    }
+    if (press.notice) {
+        console.ShowMessage(press.notice->text, press.notice->seconds);
+    }
 }
 
 }  // namespace
@@ -23,37 +36,48 @@ bool RunnerPollDue(const StationState& state, int pollingEnabled) {
     return pollingEnabled != 0 && state.portOpen != 0 && state.sequenceIndex == -1;
 }
 
-void ChooseRunnerProfile(StationState& state, IConsoleServices& console, int number) {
+RunnerPress PressChooseProfile(StationState& state, int number) {
     if (state.portOpen == 0) {
-        return;
+        return {};
     }
-    Start(state, console, ProfileChooseSequence(number));
+    RunnerPress press = Start(state, ProfileChooseSequence(number));
     state.record.profileNumber = number;
     state.lastProfile = number;
+    return press;
 }
 
-void RunRunnerProfile(StationState& state, IConsoleServices& console, std::optional<int> number) {
+RunnerPress PressRunProfile(StationState& state, std::optional<int> number) {
     if (state.portOpen == 0) {
-        return;
+        return {};
     }
     if (state.record.channelOn[kHotAir] != 0) {
-        console.ShowMessage(QStringLiteral("running... make sure is closed"), kBusyNoticeSeconds);
-        return;
+        return Notice(QStringLiteral("running... make sure is closed"));
     }
     // With no entry chosen (the station reported a profile the list does not hold) the hot air
     // would run a profile the page cannot show: switch nothing on.
     if (!number) {
-        console.ShowMessage(QStringLiteral("no profile selected"), kBusyNoticeSeconds);
-        return;
+        return Notice(QStringLiteral("no profile selected"));
     }
-    Start(state, console, ProfileRunSequence(number));
+    return Start(state, ProfileRunSequence(number));
+}
+
+RunnerPress PressStopProfile(StationState& state) {
+    if (state.portOpen == 0) {
+        return {};
+    }
+    return Start(state, ProfileStopSequence());
+}
+
+void ChooseRunnerProfile(StationState& state, IConsoleServices& console, int number) {
+    Apply(console, PressChooseProfile(state, number));
+}
+
+void RunRunnerProfile(StationState& state, IConsoleServices& console, std::optional<int> number) {
+    Apply(console, PressRunProfile(state, number));
 }
 
 void StopRunnerProfile(StationState& state, IConsoleServices& console) {
-    if (state.portOpen == 0) {
-        return;
-    }
-    Start(state, console, ProfileStopSequence());
+    Apply(console, PressStopProfile(state));
 }
 
 RunnerDisplay TakeRunnerDisplay(StationRecord& r) {

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "reply_findings.h"
+
 class IConsoleServices;
 struct StationRecord;
 struct StationState;
@@ -12,6 +14,18 @@ struct StationState;
 // open and no sequence is pending.
 bool RunnerPollDue(const StationState& state, int pollingEnabled);
 
+// What one press of the runner does: the command to send now (its follow-ups are loaded into
+// the state's sequence), or a notice when it sends nothing. Both empty while the port is closed.
+struct RunnerPress {
+    std::optional<QString> command;
+    int timeoutSeconds = 1;
+    std::optional<ReplyMessage> notice;
+};
+RunnerPress PressChooseProfile(StationState& state, int number);
+RunnerPress PressRunProfile(StationState& state, std::optional<int> number);
+RunnerPress PressStopProfile(StationState& state);
+
+// The presses below, sent and shown through the console.
 // The runner's list chose profile `number`: CD1 now, then CD2 and CD1 as each is acknowledged.
 // The profile counts as drawn, so its run status does not read it once more.
 void ChooseRunnerProfile(StationState& state, IConsoleServices& console, int number);

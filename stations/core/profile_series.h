@@ -2,12 +2,11 @@
 
 #include <vector>
 
-#include <QColor>
-
+#include "curve_calls.h"
 #include "station_state.h"
 
-inline constexpr QRgb kProfileColour = qRgb(255, 0, 0);
-inline constexpr QRgb kRunColour = qRgb(0, 255, 0);
+inline constexpr CurveColour kProfileColour = 0xFFFF0000u;  // opaque red
+inline constexpr CurveColour kRunColour = 0xFF00FF00u;      // opaque green
 
 // The polyline of a profile: count + 1 points, starting at time 0 with 100 when the first
 // point's temperature is not 0 (else 0), then each point at the sum of the durations so far.
@@ -21,3 +20,5 @@ ProfileSeries BuildProfileSeries(const int* durations, const int* temps, int cou
 // (looking from the next entry up to entry 31; nothing is queued when an entry on the way
 // already reads a profile).
 void QueueProfileRead(StationState& state, int number);
+// The same for a read command already made.
+void QueueSequenceRead(StationState& state, const QString& command);

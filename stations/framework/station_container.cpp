@@ -10,8 +10,9 @@
 #include <cstring>
 
 #include "command_set.h"
+#include "console_curve.h"
+#include "console_findings.h"
 #include "console_services.h"
-#include "curve_calls.h"
 #include "decoding.h"
 #include "enter_presses_set.h"
 #include "page_controls.h"
@@ -321,18 +322,24 @@ int CStationContainer::OnCommandReply(const uint8_t* bytes, int length) {
     const uint8_t* body = reply_.data() + kReplyBodyOffset;
     const int bodyLength = replyLength_ - kReplyBodyOffset;
     switch (reply_[1]) {
-        case kAccepted:
-            DecodeReply(spec_.model, state_, body, bodyLength, console_);
+        case kAccepted: {
+            ConsoleCurve curve(console_);
+            const ReplyFindings found = DecodeReply(spec_.model, state_, body, bodyLength, curve);
+            QueueFollowUps(state_, found);
+            ApplyReplyFindings(console_, found);
             if (CStationPage* shown = Page(state_.shownPage)) {
                 shown->UpdateFromStation();
                 SetReadoutsLive(*shown, true);
             }
             AdvanceSequence();
             break;
-        case kRefused:
-            ShowReplyError(spec_.model, body, bodyLength, console_);
+        }
+        case kRefused: {
+            const ReplyMessage refusal = RefusalMessage(spec_.model, body, bodyLength);
+            console_.ShowMessage(refusal.text, refusal.seconds);
             state_.sequenceIndex = -1;
             break;
+        }
         default:
             break;  // neither accepted nor refused: not the station's answer
     }

@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "console_curve.h"
+#include "console_findings.h"
 #include "console_services.h"
 #include "curve_calls.h"
+#include "decoding.h"
 #include "prompts.h"
 
 struct ShownMessage {
@@ -69,7 +72,7 @@ class FakeConsole : public IConsoleServices {
 class RecordingCurve : public CurveCalls {
   public:
     struct Series {
-        QRgb colour;
+        CurveColour colour;
         std::vector<int> times;
         std::vector<int> temps;
         int redrawGrid;
@@ -79,7 +82,7 @@ class RecordingCurve : public CurveCalls {
         return scaleResult;
     }
     void DrawGrid() override { ++grids; }
-    void DrawSeries(QRgb colour, const int* times, const int* temps, unsigned count,
+    void DrawSeries(CurveColour colour, const int* times, const int* temps, unsigned count,
                     int redrawGrid) override {
         series.push_back({colour, std::vector<int>(times, times + count),
                           std::vector<int>(temps, temps + count), redrawGrid});
@@ -92,3 +95,22 @@ class RecordingCurve : public CurveCalls {
     int invalidations = 0;
     std::vector<Series> series;
 };
+
+// Decodes as a container does: the follow-ups into the state, the rest onto the console.
+inline void DecodeOnto(IConsoleServices& console, StationModel model, StationState& state,
+                       const uint8_t* bytes, int length, CurveCalls& curve) {
+    const ReplyFindings found = DecodeReply(model, state, bytes, length, curve);
+    QueueFollowUps(state, found);
+    ApplyReplyFindings(console, found);
+}
+inline void DecodeOnto(IConsoleServices& console, StationModel model, StationState& state,
+                       const uint8_t* bytes, int length) {
+    ConsoleCurve curve(console);
+    DecodeOnto(console, model, state, bytes, length, curve);
+}
+// A refusal shown as a container shows it.
+inline void RefusalOnto(IConsoleServices& console, StationModel model, const uint8_t* bytes,
+                        int length) {
+    const ReplyMessage refusal = RefusalMessage(model, bytes, length);
+    console.ShowMessage(refusal.text, refusal.seconds);
+}

@@ -3,9 +3,13 @@
 
 #include <numeric>
 
+#include <QColor>
+#include <QStringList>
+
 #include "decoding.h"
 #include "fake_console.h"
 #include "model_name.h"
+#include "model_table.h"
 #include "profile_series.h"
 #include "reply_builder.h"
 
@@ -16,7 +20,7 @@ constexpr uint8_t kCh1On = 0x02;
 class Decoding : public ::testing::Test {
   protected:
     void Decode(StationModel model, const Reply& reply) {
-        DecodeReply(model, state, reply.data(), reply.size(), console, curve);
+        DecodeOnto(console, model, state, reply.data(), reply.size(), curve);
     }
     void Decode(const Reply& reply) { Decode(model, reply); }
     const StationRecord& r() const { return state.record; }
@@ -42,7 +46,7 @@ TEST_F(Decoding, FirstPositiveReplyPostsTheUnitEvenInCelsius) {
 TEST_F(Decoding, EachContainerRemembersItsOwnUnit) {
     StationState other;
     Decode(Reply('1', 'A'));
-    DecodeReply(StationModel::Ri7640, other, Reply('1', 'A').data(), 5, console, curve);
+    DecodeOnto(console, StationModel::Ri7640, other, Reply('1', 'A').data(), 5, curve);
     EXPECT_EQ(console.unitPosts.size(), 2u);
 }
 
@@ -84,19 +88,19 @@ TEST_F(Decoding, ShortRepliesReadMissingBytesAsZero) {
     Reply reply('1', '0', 0, 0, 0);
     reply.Data({0, 1, 2, 3}).Zeros(7).Data({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     state.record.temperature = {5, 5, 5};
-    DecodeReply(model, state, reply.data(), 5 + 11, console, curve);
+    DecodeOnto(console, model, state, reply.data(), 5 + 11, curve);
     EXPECT_EQ(r().runState, (std::array<int, 3>{3, 2, 1}));
     EXPECT_EQ(r().temperature, (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ(console.samples.back(), (std::array<uint16_t, 3>{0, 0, 0}));
 
     // Flags cut off: all zero.
-    DecodeReply(model, state, Reply('2', '1', 0, 0xFF, 0xFF).data(), 3, console, curve);
+    DecodeOnto(console, model, state, Reply('2', '1', 0, 0xFF, 0xFF).data(), 3, curve);
     EXPECT_EQ(r().channelOn[0], 0);
     EXPECT_EQ(r().toolType[0], 0);
     // Nothing at all.
-    DecodeReply(model, state, nullptr, 10, console, curve);
-    DecodeReply(model, state, reply.data(), -4, console, curve);
-    ShowReplyError(model, nullptr, 0, console);
+    DecodeOnto(console, model, state, nullptr, 10, curve);
+    DecodeOnto(console, model, state, reply.data(), -4, curve);
+    RefusalOnto(console, model, nullptr, 0);
     EXPECT_EQ(console.messages.back(), (ShownMessage{"", 3}));
 }
 
@@ -168,7 +172,7 @@ TEST_P(Notices, ShownForTheReply) {
     FakeConsole console;
     RecordingCurve curve;
     const Reply reply = Reply(c.group, c.sub).Text("450150450");
-    DecodeReply(c.model, state, reply.data(), reply.size(), console, curve);
+    DecodeOnto(console, c.model, state, reply.data(), reply.size(), curve);
     EXPECT_EQ(console.messages, c.shown);
 }
 
@@ -261,7 +265,7 @@ TEST_P(ReplyErrors, ShowTheCodeText) {
     FakeConsole console;
     const uint8_t refused[] = {'5', '1', static_cast<uint8_t>(c.code[0]),
                                static_cast<uint8_t>(c.code[1])};
-    ShowReplyError(c.model, refused, 4, console);
+    RefusalOnto(console, c.model, refused, 4);
     ASSERT_EQ(console.messages.size(), 1u);
     EXPECT_EQ(console.messages[0], (ShownMessage{c.text, c.seconds}));
 }
@@ -353,7 +357,7 @@ TEST_F(HotAirProfile, UnusableProfiles) {
 
     // Cut right after the point count: total time reads 0.
     const Reply cut = Profile("03", 2, 100, {});
-    DecodeReply(model, state, cut.data(), cut.size() - 2, console, curve);
+    DecodeOnto(console, model, state, cut.data(), cut.size() - 2, curve);
     EXPECT_EQ(console.messages.back(), (ShownMessage{"profile is null ", 5}));
 }
 
@@ -475,6 +479,48 @@ TEST(ProfileSeries, EmptyProfileIsOnePointAtTheOrigin) {
     const ProfileSeries s = BuildProfileSeries(nullptr, nullptr, 0);
     EXPECT_EQ(s.times, std::vector<int>{0});
     EXPECT_EQ(s.temps, std::vector<int>{0});
+}
+
+}  // namespace
+
+namespace {
+
+// What a window-less program gets: the findings alone, with no console to show them on.
+TEST(DecodingFindings, AreReturnedWithoutAConsole) {
+    StationState state;
+    Reply status = Reply('1', '0', 0, 0x01);
+    status.Data({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Word(300).Word(200).Word(100);
+    const ReplyFindings first =
+        DecodeReply(StationModel::Di3420, state, status.data(), status.size());
+    EXPECT_EQ(first.unitChange, std::optional<int>(kUnitFahrenheit));
+    ASSERT_EQ(first.samples.size(), 1u);
+    EXPECT_EQ(first.samples[0].ch1, 100);
+    EXPECT_EQ(first.samples[0].ch3, 300);
+    EXPECT_TRUE(first.messages.empty());
+    const ReplyFindings again =
+        DecodeReply(StationModel::Di3420, state, status.data(), status.size());
+    EXPECT_FALSE(again.unitChange.has_value()) << "same unit: no change found";
+
+    const Reply saved('F', '1');
+    const ReplyFindings notice =
+        DecodeReply(StationModel::Di3420, state, saved.data(), saved.size());
+    ASSERT_EQ(notice.messages.size(), 1u);
+    EXPECT_EQ(notice.LastMessage().toStdString(), "save system parameter success");
+    EXPECT_EQ(notice.messages[0].seconds, SpecOf(StationModel::Di3420).noticeSeconds);
+}
+
+TEST(DecodingFindings, ARunOfAnotherProfileAsksForItsReadAndQueuesItOnlyWhenTaken) {
+    StationState state;
+    state.lastProfile = 3;
+    const Reply progress = Reply('1', 'H').Data({7}).Word(150).Data({40}).Word(100);
+    const ReplyFindings found =
+        DecodeReply(StationModel::Ri7640, state, progress.data(), progress.size());
+    ASSERT_EQ(found.followUps.size(), 1u);
+    EXPECT_EQ(found.followUps[0].toStdString(), "CD207");
+    EXPECT_EQ(state.sequenceIndex, -1) << "decoding alone queues nothing";
+    QueueFollowUps(state, found);
+    EXPECT_EQ(state.sequenceIndex, 0);
+    EXPECT_EQ(state.commandSequence[0].toStdString(), "CD207");
 }
 
 }  // namespace

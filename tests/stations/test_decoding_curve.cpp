@@ -16,7 +16,7 @@ class DecodingOnCurve : public ::testing::Test {
         console.curve = &surface;
     }
     void Decode(const Reply& reply) {
-        DecodeReply(StationModel::Ri7640, state, reply.data(), reply.size(), console);
+        DecodeOnto(console, StationModel::Ri7640, state, reply.data(), reply.size());
     }
     QRgb PixelAt(int time, int temp) const {
         surface.MapToGrid(time, temp);

@@ -44,9 +44,9 @@ class SimDecoding : public ::testing::Test {
         if (length < 2)
             return 0;
         if (payload[1] == 'P') {
-            DecodeReply(model, state, payload + 2, length - 2, console);
+            DecodeOnto(console, model, state, payload + 2, length - 2);
         } else if (payload[1] == 'N') {
-            ShowReplyError(model, payload + 2, length - 2, console);
+            RefusalOnto(console, model, payload + 2, length - 2);
         }
         return static_cast<char>(payload[1]);
     }

@@ -136,6 +136,40 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseHostPortTest,
                                            HostPortCase{"127.0.0.1:75x", false, 0},
                                            HostPortCase{"127.0.+0.1:7500", false, 0}));
 
+struct SplitCase {
+    const char* text;
+    unsigned lowestPort;
+    std::optional<std::string> host;  // nothing: refused
+    uint16_t port;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << '"' << c.text << "\" from port " << c.lowestPort;
+}
+
+class SplitHostPortTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitHostPortTest, SplitsAtTheLastColonAndReadsThePortStrictly) {
+    const SplitCase& c = GetParam();
+    const std::optional<HostAndPort> split = SplitHostPort(c.text, c.lowestPort);
+    ASSERT_EQ(split.has_value(), c.host.has_value());
+    if (split) {
+        EXPECT_EQ(split->host, *c.host);
+        EXPECT_EQ(split->port, c.port);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SplitHostPortTest,
+                         ::testing::Values(SplitCase{"broker.lan:1883", 1, "broker.lan", 1883},
+                                           SplitCase{"127.0.0.1:0", 0, "127.0.0.1", 0},
+                                           SplitCase{"127.0.0.1:0", 1, std::nullopt, 0},
+                                           SplitCase{"a:b:80", 1, "a:b", 80},
+                                           SplitCase{"host:+80", 1, std::nullopt, 0},
+                                           SplitCase{"host:65536", 0, std::nullopt, 0},
+                                           SplitCase{"host:", 0, std::nullopt, 0},
+                                           SplitCase{"host", 0, std::nullopt, 0},
+                                           SplitCase{"host:8 0", 0, std::nullopt, 0}));
+
 // A socket on a loopback address that collects what reaches it.
 class Listener {
   public:

@@ -1,4 +1,4 @@
-#include "curve_calls.h"
+#include "console_curve.h"
 
 #include "console_services.h"
 #include "curve_surface.h"
@@ -14,8 +14,8 @@ void ConsoleCurve::DrawGrid() {
     }
 }
 
-void ConsoleCurve::DrawSeries(QRgb colour, const int* times, const int* temps, unsigned count,
-                              int redrawGrid) {
+void ConsoleCurve::DrawSeries(CurveColour colour, const int* times, const int* temps,
+                              unsigned count, int redrawGrid) {
     if (CurveSurface* curve = console_.Curve()) {
         curve->DrawSeries(colour, times, temps, count, redrawGrid);
     }
