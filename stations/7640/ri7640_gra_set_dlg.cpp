@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "console_services.h"
 #include "console_curve.h"
+#include "console_services.h"
 #include "model_table.h"
 #include "page_controls.h"
 #include "profile_editor.h"

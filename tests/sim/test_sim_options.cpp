@@ -97,9 +97,9 @@ TEST(SimOptionsTest, FaultForAMissingAddressIsAnError) {
 TEST(SimOptionsTest, HelpNamesEveryOption) {
     const std::string help = SimHelpText();
     for (const char* name :
-         {"--model", "--address", "--station", "--serial", "--serial-link", "--udp", "--uhid", "--hidg", "--wire-baud",
-          "--wire-requests", "--unit", "--tool", "--run-state", "--heat-rate", "--cool-rate",
-          "--fault", "--log", "--help"}) {
+         {"--model", "--address", "--station", "--serial", "--serial-link", "--udp", "--uhid",
+          "--hidg", "--wire-baud", "--wire-requests", "--unit", "--tool", "--run-state",
+          "--heat-rate", "--cool-rate", "--fault", "--log", "--help"}) {
         EXPECT_NE(help.find(name), std::string::npos) << name;
     }
 }
