@@ -37,23 +37,8 @@ bool LinkClient::Start() {
 }
 
 LinkReply LinkClient::Submit(uint8_t address, const QString& text) {
-    if (text.size() + 1 > LINK_PAYLOAD_MAX) {
+    if (!WriteSingleRequest(request_, kind_, address, text, timeoutSeconds_)) {
         return {link_result::kLengthError, {}};
-    }
-    {
-        std::lock_guard lock(request_.requestLock);
-        request_.transportKind = kind_;
-        request_.stationAddress = address;
-        request_.endAddress = 0;
-        request_.timeoutSeconds = timeoutSeconds_;
-        request_.requestBytes.fill(0);
-        request_.requestBytes[0] = address;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            // Command texts are ASCII: the low 8 bits of each character.
-            request_.requestBytes[static_cast<size_t>(i) + 1] =
-                static_cast<uint8_t>(text[i].unicode() & 0xFF);
-        }
-        request_.requestLength = static_cast<int32_t>(text.size()) + 1;
     }
     last_ = {};
     waiting_ = true;

@@ -43,21 +43,8 @@ bool WorkerSettingsLink::Start() {
 }
 
 int WorkerSettingsLink::Submit(uint8_t address, const QString& text, int timeoutSeconds) {
-    {
-        std::lock_guard lock(request_.requestLock);
-        request_.transportKind = kind_;
-        request_.stationAddress = address;
-        request_.endAddress = 0;
-        request_.timeoutSeconds = timeoutSeconds;
-        request_.requestBytes.fill(0);
-        request_.requestBytes[0] = address;
-        const int n = std::min(static_cast<int>(text.size()), LINK_PAYLOAD_MAX - 1);
-        for (int i = 0; i < n; ++i) {
-            // Command texts are ASCII.
-            request_.requestBytes[static_cast<size_t>(i) + 1] =
-                static_cast<uint8_t>(text[i].unicode() & 0xFF);
-        }
-        request_.requestLength = n + 1;
+    if (!WriteSingleRequest(request_, kind_, address, text, timeoutSeconds)) {
+        return -1;  // longer than a request can carry: refused, never cut short
     }
     return worker_->Post(WM_LINK_SINGLE) ? 0 : -1;
 }
