@@ -2,17 +2,15 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <array>
 #include <csignal>
 #include <deque>
 
 #include "cli_exchanges.h"
 #include "cli_session.h"
+#include "cli_stop_signals.h"
 #include "clock.h"
 #include "command_sequences.h"
 #include "command_set.h"
@@ -35,57 +33,6 @@ constexpr int kPollMs = 1000;
 constexpr int kSilentPolls = 30;
 constexpr int kReplyBodyOffset = 2;
 constexpr int kHotAir = 2;  // record index of the hot-air channel
-
-// Stop signals reach the event loop through a pipe: the handler only writes the signal's number.
-int gSignalPipe[2] = {-1, -1};
-
-void OnStopSignal(int signal) {
-    const auto byte = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t n = write(gSignalPipe[1], &byte, 1);
-}
-
-// While it lives, SIGINT, SIGTERM and SIGHUP do not end the process: the run is stopped first.
-class StopSignalWatch {
-  public:
-    StopSignalWatch() {
-        if (pipe(gSignalPipe) != 0) {
-            return;
-        }
-        fcntl(gSignalPipe[1], F_SETFL, O_NONBLOCK);
-        fcntl(gSignalPipe[0], F_SETFL, O_NONBLOCK);
-        struct sigaction action {};
-        action.sa_handler = OnStopSignal;
-        sigemptyset(&action.sa_mask);
-        for (size_t i = 0; i < kSignals.size(); ++i) {
-            sigaction(kSignals[i], &action, &previous_[i]);
-        }
-        notifier_ = std::make_unique<QSocketNotifier>(gSignalPipe[0], QSocketNotifier::Read);
-    }
-    ~StopSignalWatch() {
-        notifier_.reset();
-        for (size_t i = 0; i < kSignals.size(); ++i) {
-            sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-        close(gSignalPipe[0]);
-        close(gSignalPipe[1]);
-        gSignalPipe[0] = gSignalPipe[1] = -1;
-    }
-    StopSignalWatch(const StopSignalWatch&) = delete;
-    StopSignalWatch& operator=(const StopSignalWatch&) = delete;
-
-    QSocketNotifier* notifier() const { return notifier_.get(); }
-    // The first signal waiting, 0 when none.
-    int Take() {
-        char buffer[16];
-        const ssize_t n = read(gSignalPipe[0], buffer, sizeof buffer);
-        return n > 0 ? buffer[0] : 0;
-    }
-
-  private:
-    static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
-    std::array<struct sigaction, 3> previous_{};
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
 
 QString SignalName(int signal) {
     switch (signal) {
@@ -448,21 +395,17 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         }
     });
 
-    StopSignalWatch stopSignals;
-    if (stopSignals.notifier() != nullptr) {
-        QObject::connect(stopSignals.notifier(), &QSocketNotifier::activated, &context, [&] {
-            const int signal = stopSignals.Take();
-            if (signal == 0 || phase == Phase::Done || phase == Phase::Stopping) {
-                return;  // a stop under way is seen through
-            }
-            // Ctrl-C is the user's Stop; the other signals end the run on zr_cli's behalf.
-            if (signal == SIGINT) {
-                beginStop(RunEnd::StoppedByUser, SignalName(signal));
-            } else {
-                beginStop(RunEnd::StoppedByProgram, SignalName(signal));
-            }
-        });
-    }
+    const CliStopSignals stopSignals({SIGINT, SIGTERM, SIGHUP}, [&](int signal) {
+        if (phase == Phase::Done || phase == Phase::Stopping) {
+            return;  // a stop under way is seen through
+        }
+        // Ctrl-C is the user's Stop; the other signals end the run on zr_cli's behalf.
+        if (signal == SIGINT) {
+            beginStop(RunEnd::StoppedByUser, SignalName(signal));
+        } else {
+            beginStop(RunEnd::StoppedByProgram, SignalName(signal));
+        }
+    });
 
     if (!client.Start()) {
         err << "create work thread fail!" << Qt::endl;

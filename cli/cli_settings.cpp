@@ -2,12 +2,7 @@
 
 #include <QEventLoop>
 #include <QRegularExpression>
-#include <QSocketNotifier>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -16,6 +11,7 @@
 #include "cli_options.h"
 #include "cli_session.h"
 #include "cli_settings_link.h"
+#include "cli_stop_signals.h"
 #include "clock.h"
 #include "model_table.h"
 #include "settings_backup.h"
@@ -81,68 +77,6 @@ int ExitStatus(const std::vector<StationReport>& reports) {
     }
     return differences ? kExitDifferences : kExitOk;
 }
-
-// While it lives, SIGINT and SIGTERM do not end the process but call `onSignal` from the event
-// loop: the handler only writes a byte into a pipe that a socket notifier watches.
-class StopSignals {
-  public:
-    explicit StopSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
-        if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
-            fds_[0] = fds_[1] = -1;
-            return;
-        }
-        writeFd_ = fds_[1];
-        notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-            char bytes[16];
-            while (read(fds_[0], bytes, sizeof bytes) > 0) {
-            }
-            received_ = true;
-            onSignal_();
-        });
-        struct sigaction action {};
-        action.sa_handler = &StopSignals::Handler;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~StopSignals() {
-        if (fds_[0] < 0) {
-            return;
-        }
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-        writeFd_ = -1;
-        notifier_.reset();
-        close(fds_[0]);
-        close(fds_[1]);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    bool Received() const { return received_; }
-
-  private:
-    static void Handler(int) {
-        const int saved = errno;
-        if (writeFd_ >= 0) {
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t n = write(writeFd_, &byte, 1);
-        }
-        errno = saved;
-    }
-
-    // The one way out of the signal handler; set only while the object lives.
-    static inline volatile sig_atomic_t writeFd_ = -1;
-
-    std::function<void()> onSignal_;
-    int fds_[2] = {-1, -1};
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
-    std::unique_ptr<QSocketNotifier> notifier_;
-    bool received_ = false;
-};
 
 }  // namespace
 
@@ -305,14 +239,15 @@ int RunCliSettings(const CliOptions& cli, QTextStream& out, QTextStream& err, IH
         return kExitLinkFailed;
     }
     bool started = false;
-    std::unique_ptr<StopSignals> stopSignals;
+    std::unique_ptr<CliStopSignals> stopSignals;
     if (options.action == Action::Apply) {
         const int first = options.first >= 0 ? options.first : cli.address;
         const int last = options.first >= 0 ? options.last : cli.address;
-        stopSignals = std::make_unique<StopSignals>([&run, &err] {
-            err << "interrupted: stopping after the command under way" << Qt::endl;
-            run.Interrupt();
-        });
+        stopSignals = std::make_unique<CliStopSignals>(
+            std::initializer_list<int>{SIGINT, SIGTERM}, [&run, &err](int) {
+                err << "interrupted: stopping after the command under way" << Qt::endl;
+                run.Interrupt();
+            });
         started = run.StartApply(
             *file, model, first, last, &error,
             options.dryRun ? SettingsRun::ApplyMode::DryRun : SettingsRun::ApplyMode::Write);
