@@ -227,7 +227,8 @@ StationReport SettingsRun::Report(StationOutcome outcome, const QString& detail)
     report.address = addresses_[stationIndex_];
     report.outcome = outcome;
     report.detail = detail;
-    if (task_ == Task::Apply) {
+    // A station not reached has no progress of its own: what is kept is the last station's.
+    if (task_ == Task::Apply && outcome != StationOutcome::Stopped) {
         report.commandCount = static_cast<int>(writes_.size());
         report.accepted = accepted_;
         report.backupPath = backupPath_;
@@ -521,7 +522,6 @@ void SettingsRun::FinishStation(StationReport report) {
     if (stopRequested_) {
         for (; stationIndex_ < addresses_.size(); ++stationIndex_) {
             reports_.push_back(Report(StationOutcome::Stopped));
-            reports_.back().accepted.clear();
             if (callbacks_.stationDone) {
                 callbacks_.stationDone(reports_.back());
             }

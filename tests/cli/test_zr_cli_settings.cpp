@@ -393,11 +393,16 @@ TEST_F(ZrCliSettingsTest, AnInterruptedApplyStopsAfterTheCommandUnderWay) {
         const std::map<int, QStringList> sent = RequestsByAddress(LogPath());
         static const QRegularExpression kInterrupted(
             "^address 00(\\d): interrupted after (\\d+) of (\\d+) commands");
-        int interruptedAt = -1;
+        // The signal may fall inside a station's commands or between two stations: the stations
+        // before it are written, at most one is interrupted, the rest are not reached.
+        int written = 0;
+        int interrupted = 0;
         for (int a = 0; a < 6; ++a) {
             const QRegularExpressionMatch m = kInterrupted.match(lines[a]);
             if (m.hasMatch()) {
-                interruptedAt = a;
+                EXPECT_EQ(interrupted, 0) << lines.join('\n').toStdString();
+                EXPECT_EQ(written, a) << lines.join('\n').toStdString();
+                ++interrupted;
                 const int accepted = m.captured(2).toInt();
                 const int commands = m.captured(3).toInt();
                 EXPECT_EQ(commands, 44);
@@ -421,18 +426,27 @@ TEST_F(ZrCliSettingsTest, AnInterruptedApplyStopsAfterTheCommandUnderWay) {
                     }
                 }
                 EXPECT_FALSE(State(a).profileMode);
-            } else if (interruptedAt < 0) {
-                EXPECT_TRUE(IsWrittenLine(lines[a], a)) << lines[a].toStdString();
+            } else if (written == a && IsWrittenLine(lines[a], a)) {
+                ++written;
             } else {
+                // No backup or progress of another station on a line of its own.
                 EXPECT_EQ(lines[a], QString("address 00%1: not reached, stopped").arg(a));
                 EXPECT_EQ(sent.count(a), 0u) << a;
             }
         }
-        ASSERT_GE(interruptedAt, 1) << lines.join('\n').toStdString();
-        EXPECT_EQ(lines[6], QString("%1 written, 0 with differences, 0 failed, 0 skipped, "
-                                    "1 interrupted, %2 not reached")
-                                .arg(interruptedAt)
-                                .arg(5 - interruptedAt));
+        // Station 2 was under way when the signal went out.
+        ASSERT_GE(written + interrupted, 2) << lines.join('\n').toStdString();
+        ASSERT_LT(written, 6) << lines.join('\n').toStdString();
+        const int notReached = 6 - written - interrupted;
+        QString summary =
+            QString("%1 written, 0 with differences, 0 failed, 0 skipped").arg(written);
+        if (interrupted) {
+            summary += ", 1 interrupted";
+        }
+        if (notReached) {
+            summary += QString(", %1 not reached").arg(notReached);
+        }
+        EXPECT_EQ(lines[6], summary);
     }
 }
 

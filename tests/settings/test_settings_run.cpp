@@ -377,7 +377,10 @@ TEST(SettingsRun, AnInterruptStopsAfterTheCommandUnderWay) {
                           },
                           {},
                           {},
-                          {}});
+                          [](const StationSettings& current, QString* text) {
+                              *text = QStringLiteral("backup-%1.json").arg(current.address);
+                              return true;
+                          }});
     const auto reports = Apply(rig, file, StationModel::Ro3310, 0, 2);
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[0].outcome, StationOutcome::Written);
@@ -387,7 +390,12 @@ TEST(SettingsRun, AnInterruptStopsAfterTheCommandUnderWay) {
     EXPECT_EQ(reports[1].accepted, writes.mid(0, 3));
     // The reads and three writes.
     EXPECT_EQ(rig.transport.SentTo(1).size(), static_cast<size_t>(reads + 3));
+    EXPECT_EQ(reports[1].backupPath, "backup-1.json");
+    // Nothing of station 1's apply is told of the station never reached.
     EXPECT_EQ(reports[2].outcome, StationOutcome::Stopped);
+    EXPECT_EQ(ResultText(reports[2]), "not reached, stopped");
+    EXPECT_TRUE(reports[2].backupPath.isEmpty()) << reports[2].backupPath.toStdString();
+    EXPECT_TRUE(reports[2].accepted.isEmpty());
     EXPECT_TRUE(rig.transport.SentTo(2).empty());
     EXPECT_EQ(ApplySummaryText(reports),
               "1 written, 0 with differences, 0 failed, 0 skipped, 1 interrupted, 1 not reached");
