@@ -328,7 +328,7 @@ QString BusPoller::ReadLimits(Station& station) {
     QByteArray reply;
     const int r = Exchange(station.config.address, QStringLiteral("C1J"), reply);
     if (r < 0) {
-        return ReadFailText(r);
+        return ReadFailText(r, link_.Transport().RequestMayStillArrive());
     }
     if (reply.size() > 1 && reply.at(1) == 'N') {
         return QStringLiteral("refused by the station: ") +
@@ -386,7 +386,8 @@ void BusPoller::RunCommand(const Command& command) {
         station->skipRounds = 0;  // it answers again: its status at the next round
     }
     if (r < 0) {
-        outcome = ReadFailText(r);
+        // A USB report the kernel still holds may yet switch the station: not a plain failure.
+        outcome = ReadFailText(r, link_.Transport().RequestMayStillArrive());
     } else if (reply.size() > 1 && reply.at(1) == 'N') {
         outcome = QStringLiteral("refused by the station: ") +
                   ReplyErrorText(station->config.model, reply.size() > 4 ? reply.at(4) : '\0',

@@ -23,6 +23,10 @@ class FlaggingConnection final : public IHidConnection {
     int Write(const uint8_t* report, size_t length, int waitMs) override {
         return Flag(inner_->Write(report, length, waitMs));
     }
+    // -1 here is a report still in the kernel, not a device gone.
+    int SettleWrite(const uint8_t* report, size_t length, int waitMs) override {
+        return inner_->SettleWrite(report, length, waitMs);
+    }
     int Read(uint8_t* report, size_t room, int waitMs) override {
         return Flag(inner_->Read(report, room, waitMs));
     }

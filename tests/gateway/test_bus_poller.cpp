@@ -16,6 +16,8 @@
 #include "gateway_topics.h"
 #include "in_process_transport.h"
 #include "sim_bus.h"
+#include "slow_kernel_station.h"
+#include "usb_bus_link.h"
 
 namespace {
 
@@ -194,6 +196,55 @@ TEST(BusPollerCommand, ASetTemperatureIsRefusedWhenTheLimitsCannotBeRead) {
               QStringLiteral("cannot read the station's limits: refused by the station: "
                              "command can't execute"));
     EXPECT_EQ(SetTemperature(sim, 1), 250);
+}
+
+// A USB report the kernel still holds when the exchange ends may yet reach the station and
+// switch it: the result says so instead of a plain failure. One the kernel let go within the
+// bound is a plain time-out.
+TEST(BusPollerCommand, AReportLeftInTheKernelIsNotAPlainFailure) {
+    using namespace std::chrono_literals;
+    const QString timeout = QStringLiteral("read fail: timeout. check connect or address");
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds kernelDelay;  // the budget is 100 ms, the bound 300 ms more
+        QString result;
+    };
+    const Case cases[] = {
+        {"still in the kernel", 1500ms, timeout + "; the report may still reach the station"},
+        {"taken within the bound, never answered", 250ms, timeout},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusConfig bus;
+        bus.name = kBus;
+        bus.kind = TransportKind::Usb;
+        bus.port = kUsbFirstStation;
+        bus.stations = {{StationModel::Di3420, 3420, 1}};
+        GatewayConfig config;
+        config.buses = {bus};
+        config.intervalMs = 60000;
+        config.timeoutSeconds = 1;
+        config.commands.topic = kCommandTopic;
+        config.commands.allowedCodes = {"C42"};
+        UsbBusLink link(std::make_shared<SlowKernelStation>(c.kernelDelay, 65), bus.port);
+        link.Device().SetSecondLength(100ms);
+        link.Device().SetKernelWriteBound(300ms);
+        QString error;
+        ASSERT_TRUE(link.Open(&error)) << error.toStdString();
+        Recorder recorder;
+        BusPoller poller(
+            bus, config, link, recorder, [](const QString&) {},
+            [] { return QDateTime::currentDateTimeUtc(); });
+        poller.QueueCommand(1, QStringLiteral("C421"));
+        poller.Start();
+        const std::vector<QJsonObject> results =
+            recorder.WaitFor(CommandResultTopic(kCommandTopic, kBus, 1), 1);
+        poller.Stop();
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_TRUE(results[0][QStringLiteral("accepted")].toBool());
+        EXPECT_EQ(results[0][QStringLiteral("result")].toString().toStdString(),
+                  c.result.toStdString());
+    }
 }
 
 // Four stations that do not answer and one that does, on a bus whose exchanges cost no time:
