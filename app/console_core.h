@@ -70,6 +70,8 @@ class ConsoleCore : public QObject {
     // One exchange for the owner with `address`, whatever AddrStart and AddrEnd say. Same
     // return values as SubmitCommand; -2 also when no owner is set.
     int SubmitOwned(uint8_t address, const QString& text, int timeoutSeconds);
+    // Whether the last exchange's request may still reach the station (see ITransport).
+    bool RequestMayStillArrive() const;
     // A single exchange is still on its way: lending the link now would leave a container's
     // read sequence waiting for a turn it never gets.
     bool HasSingleInFlight() const { return !singlesInFlight_.empty(); }
@@ -148,8 +150,6 @@ class ConsoleCore : public QObject {
     void PostShowMessage();
     bool ConnectionShowsOpen() const;
     void CloseConnectionAfterFailure();
-    // Whether the last exchange's request may still reach the station (see ITransport).
-    bool RequestMayStillArrive() const;
     QString FailText(LinkResult result) const {
         return ReadFailText(result, RequestMayStillArrive());
     }

@@ -21,3 +21,7 @@ void ConsoleSettingsLink::OnOwnedResult(LinkResult result, const uint8_t* payloa
         receiver_(result, payload, length);
     }
 }
+
+bool ConsoleSettingsLink::RequestMayStillArrive() const {
+    return core_ != nullptr && core_->RequestMayStillArrive();
+}

@@ -16,6 +16,7 @@ class ConsoleSettingsLink final : public ISettingsLink, public ILinkOwner {
 
     void SetReceiver(Receiver receiver) override { receiver_ = std::move(receiver); }
     int Submit(uint8_t address, const QString& text, int timeoutSeconds) override;
+    bool RequestMayStillArrive() const override;
     void OnOwnedResult(LinkResult result, const uint8_t* payload, int length) override;
     // The console is going away: nothing may reach it any more, not even the hand-back.
     void Forget() { core_ = nullptr; }

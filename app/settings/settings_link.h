@@ -18,4 +18,7 @@ class ISettingsLink {
     virtual void SetReceiver(Receiver receiver) = 0;
     // 0 when the request is on its way; anything else: no result will come.
     virtual int Submit(uint8_t address, const QString& text, int timeoutSeconds) = 0;
+    // Whether the request of the last failed exchange may still reach the station (a USB report
+    // the kernel still holds).
+    virtual bool RequestMayStillArrive() const = 0;
 };

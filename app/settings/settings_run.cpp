@@ -355,9 +355,10 @@ void SettingsRun::OnResult(LinkResult result, const uint8_t* payload, int length
             return;
         }
         if (step_ == 0) {
-            FinishStation(Report(StationOutcome::NoAnswer, ReadFailText(result)));
+            FinishStation(Report(StationOutcome::NoAnswer,
+                                 ReadFailText(result, link_.RequestMayStillArrive())));
         } else {
-            Fail(QStringLiteral(": ") + ReadFailText(result));
+            Fail(QStringLiteral(": ") + ReadFailText(result, link_.RequestMayStillArrive()));
         }
         return;
     }
@@ -431,7 +432,8 @@ void SettingsRun::EndStation(StationReport report) {
 void SettingsRun::OnClosingResult(LinkResult result, const uint8_t* payload, int length) {
     const QString& command = closing_[closingStep_];
     if (result < 0) {
-        OnClosingFailure(command + QStringLiteral(": ") + ReadFailText(result));
+        OnClosingFailure(command + QStringLiteral(": ") +
+                         ReadFailText(result, link_.RequestMayStillArrive()));
         return;
     }
     if (length < kBodyOffset + 2 || payload[0] != static_cast<uint8_t>(addresses_[stationIndex_])) {

@@ -10,7 +10,7 @@ constexpr std::chrono::milliseconds kWorkerEndWait{1000};
 }  // namespace
 
 WorkerSettingsLink::WorkerSettingsLink(ITransport& transport, QObject* context, TransportKind kind)
-    : kind_(kind) {
+    : transport_(transport), kind_(kind) {
     handoff_ = std::make_unique<ResultHandoff>(context, [this](const LinkResultMessage& m) {
         std::array<uint8_t, LINK_PAYLOAD_MAX> reply{};
         int length = 0;

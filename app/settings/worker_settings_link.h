@@ -22,8 +22,10 @@ class WorkerSettingsLink final : public ISettingsLink {
     bool Start();
     void SetReceiver(Receiver receiver) override { receiver_ = std::move(receiver); }
     int Submit(uint8_t address, const QString& text, int timeoutSeconds) override;
+    bool RequestMayStillArrive() const override { return transport_.RequestMayStillArrive(); }
 
   private:
+    ITransport& transport_;
     TransportKind kind_;
     LinkRequest request_;
     Receiver receiver_;

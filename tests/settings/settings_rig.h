@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -44,6 +45,9 @@ class LoggingTransport final : public ITransport {
     LinkResult Receive(uint8_t* out, int* length, int timeoutSeconds) override {
         return inner_.Receive(out, length, timeoutSeconds);
     }
+    // As a USB link whose last report the kernel still holds.
+    void SetMayStillArrive(bool may) { mayStillArrive_ = may; }
+    bool RequestMayStillArrive() const override { return mayStillArrive_; }
     std::vector<std::pair<int, std::string>> Sent() const {
         std::lock_guard lock(lock_);
         return sent_;
@@ -63,6 +67,7 @@ class LoggingTransport final : public ITransport {
     mutable std::mutex lock_;
     std::vector<std::pair<int, std::string>> sent_;
     Hook hook_;
+    std::atomic<bool> mayStillArrive_{false};
 };
 
 // Hands the run its replies through `edit` (when set), which may change the payload of the reply
@@ -87,6 +92,7 @@ class ReplyEditingLink final : public ISettingsLink {
         command_ = text;
         return inner_.Submit(address, text, timeoutSeconds);
     }
+    bool RequestMayStillArrive() const override { return inner_.RequestMayStillArrive(); }
 
     Edit edit;
 

@@ -275,10 +275,15 @@ TEST(SettingsRun, AStationThatFailsHalfWayIsReportedWithTheCommandsItAccepted) {
         const char* what;
         SimFault fault;
         QString why;
+        bool reportHeldInKernel = false;
     };
     const Case cases[] = {
         {"refused", {SimFaultKind::Refuse, 1}, " refused: "},
-        {"no reply", {SimFaultKind::NoReply, 1}, ": read fail"},
+        {"no reply", {SimFaultKind::NoReply, 1}, ": read fail: timeout. check connect or address;"},
+        {"no reply, its USB report still in the kernel",
+         {SimFaultKind::NoReply, 1},
+         ": read fail: timeout. check connect or address; the report may still reach the station;",
+         true},
     };
     for (const Case& c : cases) {
         SettingsRig rig(3420, {1, 2});
@@ -289,6 +294,9 @@ TEST(SettingsRun, AStationThatFailsHalfWayIsReportedWithTheCommandsItAccepted) {
         rig.transport.SetHook([&rig, &c](int address, const std::string& text) {
             if (address == 1 && text.rfind("C71", 0) == 0) {
                 rig.bus.WithStation(1, [&](SimStation& s) { s.SetFault(c.fault); });
+                rig.transport.SetMayStillArrive(c.reportHeldInKernel);
+            } else {
+                rig.transport.SetMayStillArrive(false);
             }
         });
         const auto reports = Apply(rig, file, StationModel::Di3420, 1, 2);
