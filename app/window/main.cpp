@@ -125,5 +125,6 @@ int main(int argc, char** argv) {
     }
     CZR_ToolApp zrTool(std::move(options));
     zrTool.InitInstance();
-    return 0;
+    // Closed by a stop signal: the status a shell gives a process that signal ended.
+    return zrTool.ExitSignal() != 0 ? 128 + zrTool.ExitSignal() : 0;
 }

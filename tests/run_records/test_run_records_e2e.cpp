@@ -1,7 +1,8 @@
 // Run records in the real console, over a pseudo-terminal to the simulated 7640: a profile
 // written from the editor, run from the runner page, recorded to the end; then the same with
 // the station told to lag 30 degrees behind each point. A run ended by a page switch says so,
-// and closing the console mid-run asks first and stops the run.
+// and closing the console mid-run asks first and stops the run; a stop signal stops it without
+// asking and says whether the station answered the Stop.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,13 +14,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "7640/ri7640_dlg.h"
 #include "console_controls.h"
 #include "console_rig.h"
+#include "console_signal_close.h"
 #include "data_home.h"
+#include "qt_printers.h"
 #include "recorder.h"
 #include "run_store.h"
 #include "runner_hook.h"
@@ -267,5 +271,71 @@ TEST_F(RunRecordsOverTheLink, ClosingDuringARunAsksThenStopsIt) {
     EXPECT_TRUE(runs[0].record.faults.isEmpty()) << runs[0].record.faults.join("; ").toStdString();
     EXPECT_TRUE(QFile::exists(runs[0].folder + "/report.pdf"));
 }
+
+// A stop signal mid-run: nothing is asked, the run is stopped as "Stop" does, its record
+// finished, and the one line told says whether the station answered the Stop sequence. A
+// station that leaves the Stop unanswered is never said to be stopped.
+struct SignalStop {
+    const char* name;
+    bool stopUnanswered;  // the station says nothing to "C33"
+    const char* told;
+};
+
+void PrintTo(const SignalStop& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunRecordsSignalClose : public RunRecordsOverTheLink,
+                              public ::testing::WithParamInterface<SignalStop> {};
+
+TEST_P(RunRecordsSignalClose, ASignalStopsTheRunWithoutAsking) {
+    const SignalStop& c = GetParam();
+    StartLongRun();
+    RunWatcher& watcher = hook_->watcher();
+    ASSERT_TRUE(watcher.recording());
+    QStringList told;
+    ConsoleSignalClose onSignal(rig_.console(), [&told](const QString& line) { told << line; });
+    ASSERT_TRUE(onSignal.Watching());
+    if (c.stopUnanswered) {
+        rig_.bus().WithStation(0, [](SimStation& s) {
+            SimFault silent{SimFaultKind::NoReply};
+            silent.command = "C33";
+            s.SetFault(silent);
+        });
+    }
+    rig_.prompts().answer = IPrompts::Answer::Cancel;  // a question would keep the window open
+    rig_.prompts().asked.clear();
+    const size_t mark = rig_.Requests().size();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] { return rig_.console().closed(); }, 10s));
+
+    EXPECT_TRUE(rig_.prompts().asked.empty());
+    EXPECT_EQ(onSignal.signal(), SIGTERM);
+    EXPECT_EQ(told, QStringList{QString::fromLatin1(c.told)});
+    EXPECT_FALSE(watcher.recording());
+    bool hotAirOn = true;
+    rig_.bus().WithStation(0, [&](SimStation& s) { hotAirOn = s.State().channels[kSimHotAir].on; });
+    if (c.stopUnanswered) {
+        EXPECT_EQ(CountSince("C33", mark), 1u) << "the first of the Stop sequence, unanswered";
+        EXPECT_TRUE(hotAirOn) << "the station never took the Stop";
+    } else {
+        EXPECT_EQ(CountSince("C33", mark), 2u) << "the page's Stop sequence";
+        EXPECT_FALSE(hotAirOn);
+    }
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].record.end, RunEnd::StoppedByUser) << "finished as on a Stop";
+    EXPECT_TRUE(QFile::exists(runs[0].folder + "/report.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stop, RunRecordsSignalClose,
+    ::testing::Values(
+        SignalStop{"Answered", false,
+                   "zr_tool: SIGTERM: profile run stopped; the station answered the Stop sequence"},
+        SignalStop{"Unanswered", true,
+                   "zr_tool: SIGTERM: profile run: the Stop sequence was not answered: the "
+                   "station may still be heating"}),
+    [](const ::testing::TestParamInfo<SignalStop>& info) { return std::string(info.param.name); });
 
 }  // namespace
