@@ -1,5 +1,6 @@
 #include "console_signal_close.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -25,7 +26,11 @@ bool DismissPrompts() {
             continue;
         }
         if (auto* box = qobject_cast<QMessageBox*>(window)) {
-            box->reject();
+            if (QAbstractButton* cancel = box->button(QMessageBox::Cancel)) {
+                cancel->click();
+            } else {
+                box->reject();
+            }
             any = true;
         } else if (auto* chooser = qobject_cast<QFileDialog*>(window)) {
             chooser->reject();

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -273,12 +274,14 @@ TEST_F(RunRecordsOverTheLink, ClosingDuringARunAsksThenStopsIt) {
 }
 
 // A stop signal mid-run: nothing is asked, the run is stopped as "Stop" does, its record
-// finished, and the one line told says whether the station answered the Stop sequence. A
-// station that leaves the Stop unanswered is never said to be stopped.
+// finished, and the line told says whether the station answered the Stop sequence. A station
+// that leaves the Stop unanswered is never said to be stopped; a second signal while the Stop
+// waits for its answer is told and does not cut it short.
 struct SignalStop {
     const char* name;
     bool stopUnanswered;  // the station says nothing to "C33"
-    const char* told;
+    bool secondSignal;    // SIGINT once the first "C33" has gone out
+    std::vector<const char*> told;
 };
 
 void PrintTo(const SignalStop& c, std::ostream* os) {
@@ -306,12 +309,26 @@ TEST_P(RunRecordsSignalClose, ASignalStopsTheRunWithoutAsking) {
     rig_.prompts().answer = IPrompts::Answer::Cancel;  // a question would keep the window open
     rig_.prompts().asked.clear();
     const size_t mark = rig_.Requests().size();
+    QTimer second;
+    if (c.secondSignal) {
+        QObject::connect(&second, &QTimer::timeout, [&] {
+            if (CountSince("C33", mark) > 0) {
+                second.stop();
+                std::raise(SIGINT);
+            }
+        });
+        second.start(20);
+    }
     ASSERT_EQ(std::raise(SIGTERM), 0);
     ASSERT_TRUE(ConsoleRig::WaitFor([&] { return rig_.console().closed(); }, 10s));
 
     EXPECT_TRUE(rig_.prompts().asked.empty());
     EXPECT_EQ(onSignal.signal(), SIGTERM);
-    EXPECT_EQ(told, QStringList{QString::fromLatin1(c.told)});
+    QStringList expected;
+    for (const char* line : c.told) {
+        expected << QString::fromLatin1(line);
+    }
+    EXPECT_EQ(told, expected);
     EXPECT_FALSE(watcher.recording());
     bool hotAirOn = true;
     rig_.bus().WithStation(0, [&](SimStation& s) { hotAirOn = s.State().channels[kSimHotAir].on; });
@@ -331,11 +348,17 @@ TEST_P(RunRecordsSignalClose, ASignalStopsTheRunWithoutAsking) {
 INSTANTIATE_TEST_SUITE_P(
     Stop, RunRecordsSignalClose,
     ::testing::Values(
-        SignalStop{"Answered", false,
-                   "zr_tool: SIGTERM: profile run stopped; the station answered the Stop sequence"},
-        SignalStop{"Unanswered", true,
-                   "zr_tool: SIGTERM: profile run: the Stop sequence was not answered: the "
-                   "station may still be heating"}),
+        SignalStop{
+            "Answered",
+            false,
+            false,
+            {"zr_tool: SIGTERM: profile run stopped; the station answered the Stop sequence"}},
+        SignalStop{"UnansweredSignalledTwice",
+                   true,
+                   true,
+                   {"zr_tool: SIGINT: already stopping after SIGTERM: the stop under way goes on",
+                    "zr_tool: SIGTERM: profile run: the Stop sequence was not answered: the "
+                    "station may still be heating"}}),
     [](const ::testing::TestParamInfo<SignalStop>& info) { return std::string(info.param.name); });
 
 }  // namespace
