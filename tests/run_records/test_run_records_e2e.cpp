@@ -361,4 +361,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "station may still be heating"}}),
     [](const ::testing::TestParamInfo<SignalStop>& info) { return std::string(info.param.name); });
 
+// Hot air the station reports on without a run recorded (switched on from the operation page,
+// say): a signal ends the process, so the Stop sequence goes out for it too.
+TEST_F(RunRecordsOverTheLink, ASignalStopsHotAirLeftOnWithoutARun) {
+    rig_.bus().WithStation(0, [](SimStation& s) { s.State().channels[kSimHotAir].on = true; });
+    ASSERT_TRUE(
+        ConsoleRig::WaitFor([&] { return container_->State().record.channelOn[2] != 0; }, 5s))
+        << "the status polls show the hot air on";
+    ASSERT_FALSE(hook_->watcher().recording());
+    QStringList told;
+    ConsoleSignalClose onSignal(rig_.console(), [&told](const QString& line) { told << line; });
+    const size_t mark = rig_.Requests().size();
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] { return rig_.console().closed(); }, 10s));
+    EXPECT_EQ(told, QStringList{"zr_tool: SIGHUP: hot air stopped; the station answered the Stop "
+                                "sequence"});
+    EXPECT_EQ(CountSince("C33", mark), 2u);
+    bool hotAirOn = true;
+    rig_.bus().WithStation(0, [&](SimStation& s) { hotAirOn = s.State().channels[kSimHotAir].on; });
+    EXPECT_FALSE(hotAirOn);
+    EXPECT_TRUE(Runs().empty());
+}
+
 }  // namespace
