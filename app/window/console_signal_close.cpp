@@ -17,10 +17,14 @@ namespace {
 // A close the user began (its question open, its stop waited for) is let finish first.
 constexpr int kRetryMs = 50;
 
-// Answers every open prompt with Cancel: its modal loop holds the close back, and a signal
-// never waits for a user.
+// Answers every open prompt with Cancel and closes an open menu: their loops hold the close
+// back, and a signal never waits for a user.
 bool DismissPrompts() {
     bool any = false;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();  // one a try: a submenu's parent is next
+        any = true;
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible()) {
             continue;
