@@ -74,7 +74,9 @@ ConsoleAssembly::ConsoleAssembly(CZR_ToolDlg& console, QWidget& window, ConsoleC
         prompts);
     auto* settings =
         new CSettingsMenu(&window_, controls_, *core_, prompts, clock_);  // owned by the window
-    closeGuards_.Add(SettingsCloseGuard(*settings->dialog(), prompts));
+    closeGuards_.Add(SettingsCloseGuard(*settings->dialog(), prompts, [this](const QString& text) {
+        ReportError(text, __LINE__);
+    }));
     AttachRecordingViewer(controls_, prompts, &window_);
     connectionCheck_ = new ConnectionCheckButton(controls_.connectionRow, controls_.body,
                                                  std::move(hooks.selectedTarget),

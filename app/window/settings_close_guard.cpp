@@ -42,8 +42,9 @@ QString InterruptedLine(const QString& task, const std::vector<StationReport>& r
 
 }  // namespace
 
-CloseGuard SettingsCloseGuard(CSettingsDlg& dialog, IPrompts& prompts) {
-    return [&dialog, &prompts](CloseCause cause) -> CloseGuardOutcome {
+CloseGuard SettingsCloseGuard(CSettingsDlg& dialog, IPrompts& prompts,
+                              std::function<void(const QString&)> reportFailure) {
+    return [&dialog, &prompts, reportFailure](CloseCause cause) -> CloseGuardOutcome {
         if (!dialog.IsRunning()) {
             return {};
         }
@@ -60,9 +61,14 @@ CloseGuard SettingsCloseGuard(CSettingsDlg& dialog, IPrompts& prompts) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, kWaitSliceMs);
         }
         if (dialog.IsRunning()) {
-            return {true,
-                    {task + QStringLiteral(" did not end after its interruption: the station may "
-                                           "be left half written (a 7640 in profile mode)")}};
+            const QString line = task + QStringLiteral(
+                                            " did not end after its interruption: the "
+                                            "station may be left half written (a 7640 "
+                                            "in profile mode)");
+            if (reportFailure) {
+                reportFailure(line);
+            }
+            return {true, {line}};
         }
         return {true, {InterruptedLine(task, dialog.lastReports())}};
     };
