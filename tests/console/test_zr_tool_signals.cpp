@@ -40,29 +40,34 @@ void PrintTo(const Ending& e, std::ostream* os) {
     *os << e.name;
 }
 
+// zr_tool --demo, offscreen, with a home of its own; true once its window watches `signal`.
+bool StartWatching(QProcess& tool, const QTemporaryDir& home, int signal) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(ZR_TOOL_PATH), {QStringLiteral("--demo")});
+    if (!tool.waitForStarted(5000)) {
+        return false;
+    }
+    const auto bound = std::chrono::steady_clock::now() + 15s;
+    while (!Catches(tool.processId(), signal) && tool.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < bound) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return Catches(tool.processId(), signal);
+}
+
 class ZrToolSignal : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(ZrToolSignal, ClosesAndExitsWith128PlusTheSignal) {
     const Ending& ending = GetParam();
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
     QProcess tool;
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(ZR_TOOL_PATH), {QStringLiteral("--demo")});
-    ASSERT_TRUE(tool.waitForStarted(5000));
-
-    // The window is up and watching once the process catches the signal.
-    const auto bound = std::chrono::steady_clock::now() + 15s;
-    while (!Catches(tool.processId(), ending.signal) && tool.state() == QProcess::Running &&
-           std::chrono::steady_clock::now() < bound) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(Catches(tool.processId(), ending.signal))
+    ASSERT_TRUE(StartWatching(tool, home, ending.signal))
         << "zr_tool never watched " << ending.name << ": "
         << tool.readAllStandardError().toStdString();
 
@@ -74,6 +79,29 @@ TEST_P(ZrToolSignal, ClosesAndExitsWith128PlusTheSignal) {
     EXPECT_EQ(tool.exitCode(), 128 + ending.signal) << err;
     // Nothing was running: nothing to report as stopped.
     EXPECT_EQ(err.find("zr_tool: "), std::string::npos) << err;
+}
+
+// Ctrl-C on a pipeline ends the reader of zr_tool's stderr too: the line about the second
+// signal then has nowhere to go, and that must not end the program (SIGPIPE) mid-stop.
+TEST(ZrToolSignals, AStderrWithoutAReaderDoesNotEndTheStop) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess tool;
+    QProcess reader;  // zr_tool 2>&1 | cat
+    reader.setStandardOutputFile(QProcess::nullDevice());
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.setStandardOutputProcess(&reader);
+    reader.start(QStringLiteral("cat"), QStringList());
+    ASSERT_TRUE(reader.waitForStarted(5000));
+    ASSERT_TRUE(StartWatching(tool, home, SIGTERM));
+    reader.kill();
+    ASSERT_TRUE(reader.waitForFinished(5000));
+    const auto pid = static_cast<pid_t>(tool.processId());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::kill(pid, SIGINT), 0);  // told on the stderr nobody reads
+    ASSERT_TRUE(tool.waitForFinished(5000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 128 + SIGTERM) << "the first signal's status";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ZrToolSignal,
