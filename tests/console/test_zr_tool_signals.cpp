@@ -97,11 +97,14 @@ TEST(ZrToolSignals, AStderrWithoutAReaderDoesNotEndTheStop) {
     reader.kill();
     ASSERT_TRUE(reader.waitForFinished(5000));
     const auto pid = static_cast<pid_t>(tool.processId());
+    // Sent at once, either may be handled first (each on a thread of its own); the other is
+    // told on the stderr nobody reads.
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_EQ(::kill(pid, SIGINT), 0);  // told on the stderr nobody reads
     ASSERT_TRUE(tool.waitForFinished(5000));
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tool.exitCode(), 128 + SIGTERM) << "the first signal's status";
+    EXPECT_TRUE(tool.exitCode() == 128 + SIGINT || tool.exitCode() == 128 + SIGTERM)
+        << "not the status of the first signal: " << tool.exitCode();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ZrToolSignal,
