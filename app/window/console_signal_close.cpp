@@ -93,13 +93,15 @@ void ConsoleSignalClose::TryClose() {
         QTimer::singleShot(kRetryMs, this, [this] { TryClose(); });
         return;
     }
-    const std::optional<QStringList> stopped = console_.CloseOnSignal();
+    const std::optional<QStringList> stopped = console_.StopForSignal();
     if (!stopped) {
         QTimer::singleShot(kRetryMs, this, [this] { TryClose(); });
         return;
     }
-    closed_ = true;
+    // Told before the close steps, which a stuck worker ends with the process.
     for (const QString& line : *stopped) {
         tell_(QStringLiteral("zr_tool: %1: %2").arg(SignalName(signal_), line));
     }
+    console_.CloseAfterSignal(signal_);
+    closed_ = true;
 }

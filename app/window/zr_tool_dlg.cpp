@@ -381,7 +381,7 @@ bool CZR_ToolDlg::OnClose() {
         if (options_.killProcess) {
             options_.killProcess();
         } else {
-            std::_Exit(0);
+            std::_Exit(killStatus_);
         }
     }
     return ended;
@@ -407,19 +407,23 @@ void CZR_ToolDlg::closeEvent(QCloseEvent* event) {
     QDialog::done(QDialog::Rejected);
 }
 
-std::optional<QStringList> CZR_ToolDlg::CloseOnSignal() {
+std::optional<QStringList> CZR_ToolDlg::StopForSignal() {
     if (closing_) {
         return std::nullopt;
     }
-    QStringList stopped;
-    if (!closed_) {
-        closing_ = true;
-        stopped = assembly_->closeGuards().Run(CloseCause::Signal).stopped;
-        closing_ = false;
+    if (closed_) {
+        return QStringList();
     }
+    closing_ = true;
+    const QStringList stopped = assembly_->closeGuards().Run(CloseCause::Signal).stopped;
+    closing_ = false;
+    return stopped;
+}
+
+void CZR_ToolDlg::CloseAfterSignal(int signal) {
+    killStatus_ = 128 + signal;
     OnClose();
     QDialog::done(QDialog::Rejected);
-    return stopped;
 }
 
 void CZR_ToolDlg::AddCloseGuard(CloseGuard guard) {

@@ -76,10 +76,13 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     // Asked before the window closes, after the guards added before it: stops what its owner
     // has running (a profile run, say); on a user's close it may ask and keep the window open.
     void AddCloseGuard(CloseGuard guard);
-    // Closes the window for a stop signal: every guard stops its part without asking, then the
-    // close steps. The lines of what was stopped and the state left; nullopt while a close is
-    // already under way (its guards are at work or asking), to be tried again after it.
-    std::optional<QStringList> CloseOnSignal();
+    // For a stop signal: every guard stops its part without asking. The lines of what was
+    // stopped and the state left; nullopt while a close is already under way (its guards are at
+    // work or asking), to be tried again after it.
+    std::optional<QStringList> StopForSignal();
+    // Then the close steps; a worker that does not end takes the process with it, with the
+    // signal's exit status (128 + signal).
+    void CloseAfterSignal(int signal);
     bool closed() const { return closed_; }
 
     // The caption "ZR_Tool (%s Release) " with the build date and time.
@@ -117,4 +120,5 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     CStationContainer* currentContainer_ = nullptr;
     bool closed_ = false;
     bool closing_ = false;  // the close guards are at work
+    int killStatus_ = 0;    // the exit status when the worker does not end
 };
