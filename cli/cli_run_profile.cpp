@@ -10,7 +10,6 @@
 
 #include "cli_exchanges.h"
 #include "cli_session.h"
-#include "cli_stop_signals.h"
 #include "clock.h"
 #include "command_sequences.h"
 #include "command_set.h"
@@ -24,6 +23,7 @@
 #include "serial_open.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
+#include "stop_signals.h"
 #include "traffic_rows.h"
 
 namespace {
@@ -395,7 +395,7 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         }
     });
 
-    const CliStopSignals stopSignals({SIGINT, SIGTERM, SIGHUP}, [&](int signal) {
+    const StopSignals stopSignals({SIGINT, SIGTERM, SIGHUP}, [&](int signal) {
         if (phase == Phase::Done || phase == Phase::Stopping) {
             return;  // a stop under way is seen through
         }

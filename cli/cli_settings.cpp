@@ -11,7 +11,6 @@
 #include "cli_options.h"
 #include "cli_session.h"
 #include "cli_settings_link.h"
-#include "cli_stop_signals.h"
 #include "clock.h"
 #include "model_table.h"
 #include "settings_backup.h"
@@ -19,6 +18,7 @@
 #include "settings_file_read.h"
 #include "settings_run.h"
 #include "settings_save.h"
+#include "stop_signals.h"
 #include "worker_settings_link.h"
 
 namespace {
@@ -239,11 +239,11 @@ int RunCliSettings(const CliOptions& cli, QTextStream& out, QTextStream& err, IH
         return kExitLinkFailed;
     }
     bool started = false;
-    std::unique_ptr<CliStopSignals> stopSignals;
+    std::unique_ptr<StopSignals> stopSignals;
     if (options.action == Action::Apply) {
         const int first = options.first >= 0 ? options.first : cli.address;
         const int last = options.first >= 0 ? options.last : cli.address;
-        stopSignals = std::make_unique<CliStopSignals>(
+        stopSignals = std::make_unique<StopSignals>(
             std::initializer_list<int>{SIGINT, SIGTERM}, [&run, &err](int) {
                 err << "interrupted: stopping after the command under way" << Qt::endl;
                 run.Interrupt();

@@ -15,7 +15,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "--help ended with ${result}: ${errors}")
 endif()
 foreach(option "Usage: zr_tool [options]" --help --version --demo "--traffic-rows <N>"
-               "--usb-model <model>")
+               "--usb-model <model>" "the exit status is 128 + the signal")
   string(FIND "${help}" "${option}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "--help does not list ${option}:\n${help}")

@@ -20,6 +20,7 @@
 #include "serial_connect.h"
 #include "serial_port_kit.h"
 #include "serial_transport.h"
+#include "settings_close_guard.h"
 #include "settings_menu.h"
 #include "temperature_curve.h"
 #include "traffic_log.h"
@@ -71,7 +72,11 @@ ConsoleAssembly::ConsoleAssembly(CZR_ToolDlg& console, QWidget& window, ConsoleC
         controls_, *trafficLog_,
         [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
         prompts);
-    new CSettingsMenu(&window_, controls_, *core_, prompts, clock_);  // owned by the window
+    auto* settings =
+        new CSettingsMenu(&window_, controls_, *core_, prompts, clock_);  // owned by the window
+    closeGuards_.Add(SettingsCloseGuard(*settings->dialog(), prompts, [this](const QString& text) {
+        ReportError(text, __LINE__);
+    }));
     AttachRecordingViewer(controls_, prompts, &window_);
     connectionCheck_ = new ConnectionCheckButton(controls_.connectionRow, controls_.body,
                                                  std::move(hooks.selectedTarget),

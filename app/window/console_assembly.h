@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "close_guards.h"
 #include "connection_controller.h"
 #include "console_options.h"
 #include "doctor_facts.h"
@@ -28,7 +29,7 @@ struct ConsoleControls;
 // The console's working parts, built and wired once: the transports and ConsoleCore, the traffic
 // log and panel, the settings menu, "Recordings...", "Check connection", the live curve and the
 // recorder, the command-file group, the connection controller, and each 7640's run records with
-// the close guard they bring. The window keeps its controls and routes them to these parts.
+// the close guards they bring. The window keeps its controls and routes them to these parts.
 class ConsoleAssembly {
   public:
     // What the parts ask of the window.
@@ -61,9 +62,9 @@ class ConsoleAssembly {
 
     void ReportError(const QString& message, int line);
 
-    // Asked before the window closes; false keeps it open (a run under way, say).
-    void SetCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
-    bool MayClose() const { return !closeGuard_ || closeGuard_(); }
+    // Asked before the window closes: the settings run's guard first (it hands the link back),
+    // then each 7640's profile run.
+    CloseGuards& closeGuards() { return closeGuards_; }
 
     ConsoleCore& core() { return *core_; }
     const ConsoleCore& core() const { return *core_; }
@@ -100,5 +101,5 @@ class ConsoleAssembly {
     bool curveReady_ = false;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<CommandFileController> commandFile_;
-    std::function<bool()> closeGuard_;
+    CloseGuards closeGuards_;
 };

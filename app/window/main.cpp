@@ -35,7 +35,11 @@ struct ConsoleCommandLine {
     void AddTo(QCommandLineParser& parser) const {
         parser.setApplicationDescription(
             QStringLiteral("ZR_Tool: service and test console for 3310, 3420, 3480 and 7640 "
-                           "soldering stations."));
+                           "soldering stations.\n\n"
+                           "SIGTERM, SIGINT and SIGHUP close the window safe: a profile run is\n"
+                           "stopped with the Stop sequence, a settings apply is interrupted after\n"
+                           "the command under way; one line per thing stopped goes to stderr with\n"
+                           "the state left, and the exit status is 128 + the signal."));
         parser.addOption(help);
         parser.addOption(version);
         parser.addOption(demo);
@@ -125,5 +129,6 @@ int main(int argc, char** argv) {
     }
     CZR_ToolApp zrTool(std::move(options));
     zrTool.InitInstance();
-    return 0;
+    // Closed by a stop signal: the status a shell gives a process that signal ended.
+    return zrTool.ExitSignal() != 0 ? 128 + zrTool.ExitSignal() : 0;
 }

@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "command_set.h"
 #include "console_core.h"
+#include "ichild_dlg.h"
 #include "profile_runner.h"
 #include "prompts.h"
 #include "recorder.h"
@@ -24,17 +25,34 @@ constexpr int kReplyTimeoutSeconds = 1;
 constexpr qint64 kStopWaitMs = 3000;
 constexpr int kStopWaitSliceMs = 50;
 
-// Closing during a run: asked first; on OK the run is stopped as the page's Stop does, its record
-// finished (with its report), and the Stop is answered before the link closes.
-bool StopRunBeforeClose(CZR_ToolDlg& console, CRi7640_Dlg& hotAir, RunWatcher& watcher) {
-    if (!watcher.recording() && !watcher.arming()) {
-        return true;
-    }
-    if (console.Prompts().Question(QStringLiteral("profile running, stop it and close?"),
-                                   QStringLiteral("warning")) != IPrompts::Answer::Ok) {
-        return false;
-    }
+constexpr int kHotAir = 2;  // record index of the hot-air channel
+
+// Closing during a run: a user's close is asked first; on OK, or on a stop signal at once, the
+// run is stopped as the page's Stop does, its record finished (with its report), and the Stop
+// is answered before the link closes. A signal also stops hot air the station last reported on
+// without a run being recorded: the process ends, nobody would be left to switch it off.
+CloseGuardOutcome StopRunBeforeClose(CZR_ToolDlg& console, CRi7640_Dlg& hotAir, RunWatcher& watcher,
+                                     CloseCause cause) {
     StationState& state = hotAir.State();
+    const bool run = watcher.recording() || watcher.arming();
+    // Only while the 7640 is the station the console talks to: a Stop would reach another model.
+    const bool heating = state.record.channelOn[kHotAir] != 0 &&
+                         console.activeStation() == static_cast<IChildDlg*>(&hotAir);
+    if (!run && !(cause == CloseCause::Signal && heating)) {
+        return {};
+    }
+    if (cause == CloseCause::User &&
+        console.Prompts().Question(QStringLiteral("profile running, stop it and close?"),
+                                   QStringLiteral("warning")) != IPrompts::Answer::Ok) {
+        return {false, {}};
+    }
+    const QString what = run ? QStringLiteral("profile run") : QStringLiteral("hot air");
+    if (state.portOpen == 0) {
+        watcher.OnStopPressed(state);
+        return {true,
+                {what + QStringLiteral(": the connection is closed, no Stop sequence could be "
+                                       "sent: the station may still be heating")}};
+    }
     StopRunnerProfile(state, console);
     watcher.OnStopPressed(state);
     QElapsedTimer waited;
@@ -42,7 +60,14 @@ bool StopRunBeforeClose(CZR_ToolDlg& console, CRi7640_Dlg& hotAir, RunWatcher& w
     while (state.portOpen != 0 && state.sequenceIndex != -1 && waited.elapsed() < kStopWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, kStopWaitSliceMs);
     }
-    return true;
+    // Answered: both "C33" accepted (the sequence ran to its end on this connection) and the
+    // last reply's flags show the hot air off. A refusal also ends the sequence, not the heat.
+    const bool answered =
+        state.portOpen != 0 && state.sequenceIndex == -1 && state.record.channelOn[kHotAir] == 0;
+    return {true,
+            {answered ? what + QStringLiteral(" stopped; the station answered the Stop sequence")
+                      : what + QStringLiteral(": the Stop sequence was not answered: the station "
+                                              "may still be heating")}};
 }
 
 }  // namespace
@@ -89,8 +114,8 @@ void LinkRunRecords(CZR_ToolDlg& console, const IClock& clock) {
         auto* hook = new RunnerHook(*hotAir, std::move(host));
         hotAir->SetObserver(hook);
 
-        console.SetCloseGuard([&console, hotAir, hook] {
-            return StopRunBeforeClose(console, *hotAir, hook->watcher());
+        console.AddCloseGuard([&console, hotAir, hook](CloseCause cause) {
+            return StopRunBeforeClose(console, *hotAir, hook->watcher(), cause);
         });
     }
 }

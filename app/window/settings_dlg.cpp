@@ -140,13 +140,17 @@ bool CSettingsDlg::Begin(Task task, Starter start) {
     progress_->clear();
     stop_->setEnabled(false);
     waiting_ = true;
+    lastReports_.clear();
     show();
     raise();
-    StartWhenIdle(kIdleTries);
+    StartWhenIdle(++startTries_, kIdleTries);
     return true;
 }
 
-void CSettingsDlg::StartWhenIdle(int triesLeft) {
+void CSettingsDlg::StartWhenIdle(int tries, int triesLeft) {
+    if (!waiting_ || tries != startTries_) {
+        return;  // called off
+    }
     // A reply still on its way belongs to a page's read sequence, which must get its next turn:
     // the link is taken between two exchanges only.
     if (core_.HasSingleInFlight()) {
@@ -155,7 +159,8 @@ void CSettingsDlg::StartWhenIdle(int triesLeft) {
             Refuse(QStringLiteral("the station does not finish its exchange: try again"));
             return;
         }
-        QTimer::singleShot(kIdleTryMs, this, [this, triesLeft] { StartWhenIdle(triesLeft - 1); });
+        QTimer::singleShot(kIdleTryMs, this,
+                           [this, tries, triesLeft] { StartWhenIdle(tries, triesLeft - 1); });
         return;
     }
     waiting_ = false;
@@ -257,11 +262,39 @@ void CSettingsDlg::OnStationDone(const StationReport& report) {
     }
 }
 
+QString CSettingsDlg::TaskName() const {
+    switch (task_) {
+        case Task::Save:
+            return QStringLiteral("settings save");
+        case Task::Compare:
+            return QStringLiteral("settings compare");
+        case Task::Apply:
+            break;
+    }
+    return QStringLiteral("settings apply");
+}
+
+void CSettingsDlg::Interrupt() {
+    if (run_) {
+        run_->Interrupt();
+        progress_->setText(progress_->text() +
+                           QStringLiteral(" - interrupting after the command under way"));
+        stop_->setEnabled(false);
+        return;
+    }
+    if (waiting_) {
+        waiting_ = false;
+        ++startTries_;
+        progress_->setText(OutcomeText(StationOutcome::Stopped));
+    }
+}
+
 void CSettingsDlg::OnFinished() {
     if (!run_) {
         return;
     }
     const std::vector<StationReport> reports = run_->Reports();
+    lastReports_ = reports;
     run_.reset();
     link_.reset();
     stop_->setEnabled(false);

@@ -41,6 +41,14 @@ class CSettingsDlg : public QDialog {
 
     // Also while it waits for the exchange under way to end before it takes the link.
     bool IsRunning() const { return run_ != nullptr || waiting_; }
+    // "settings save", "settings compare" or "settings apply": the run now or the last one.
+    QString TaskName() const;
+    // Ends the run once the command under way has its result (a 7640 that may be in profile
+    // mode gets "C33", "C440" first); IsRunning() turns false when it is over. A run still
+    // waiting for the link is called off before it sends anything.
+    void Interrupt();
+    // The stations' reports of the last run that ended, as the run made them.
+    const std::vector<StationReport>& lastReports() const { return lastReports_; }
     QTableWidget* table() const { return table_; }
     QLabel* status() const { return status_; }
     QPushButton* stopButton() const { return stop_; }
@@ -57,7 +65,7 @@ class CSettingsDlg : public QDialog {
 
     using Starter = std::function<bool(SettingsRun&, QString*)>;
     bool Begin(Task task, Starter start);
-    void StartWhenIdle(int triesLeft);
+    void StartWhenIdle(int tries, int triesLeft);
     void OnStationDone(const StationReport& report);
     void OnFinished();
     void ShowRows(const std::vector<CompareRow>& rows);
@@ -77,6 +85,8 @@ class CSettingsDlg : public QDialog {
     std::unique_ptr<SettingsRun> run_;
     Starter starter_;
     bool waiting_ = false;
+    int startTries_ = 0;  // counts the waits for the link: a called-off one does not go on
+    std::vector<StationReport> lastReports_;
 
     QLabel* status_ = nullptr;
     QLabel* progress_ = nullptr;

@@ -381,24 +381,53 @@ bool CZR_ToolDlg::OnClose() {
         if (options_.killProcess) {
             options_.killProcess();
         } else {
-            std::_Exit(0);
+            std::_Exit(killStatus_);
         }
     }
     return ended;
 }
 
 void CZR_ToolDlg::closeEvent(QCloseEvent* event) {
-    if (!closed_ && !assembly_->MayClose()) {
-        event->ignore();
-        return;
+    if (!closed_) {
+        // A second close while the guards wait for a stop to be answered is not a new one.
+        if (closing_) {
+            event->ignore();
+            return;
+        }
+        closing_ = true;
+        const bool mayClose = assembly_->closeGuards().Run(CloseCause::User).mayClose;
+        closing_ = false;
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
     }
     OnClose();
     event->accept();
     QDialog::done(QDialog::Rejected);
 }
 
-void CZR_ToolDlg::SetCloseGuard(std::function<bool()> guard) {
-    assembly_->SetCloseGuard(std::move(guard));
+std::optional<QStringList> CZR_ToolDlg::StopForSignal() {
+    if (closing_) {
+        return std::nullopt;
+    }
+    if (closed_) {
+        return QStringList();
+    }
+    closing_ = true;
+    const QStringList stopped = assembly_->closeGuards().Run(CloseCause::Signal).stopped;
+    closing_ = false;
+    return stopped;
+}
+
+void CZR_ToolDlg::CloseAfterSignal(int signal) {
+    killStatus_ = 128 + signal;
+    OnClose();
+    QDialog::done(QDialog::Rejected);
+}
+
+void CZR_ToolDlg::AddCloseGuard(CloseGuard guard) {
+    assembly_->closeGuards().Add(std::move(guard));
 }
 
 UsbLink& CZR_ToolDlg::usb() {

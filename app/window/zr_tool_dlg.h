@@ -5,8 +5,10 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "clock.h"
+#include "close_guards.h"
 #include "console_controls.h"
 #include "console_options.h"
 #include "console_services.h"
@@ -71,8 +73,17 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     IChildDlg* activeStation() const;
     const QString& moduleFolder() const { return moduleFolder_; }
 
-    // Asked before the window closes; false keeps it open (a run under way, say).
-    void SetCloseGuard(std::function<bool()> guard);
+    // Asked before the window closes, after the guards added before it: stops what its owner
+    // has running (a profile run, say); on a user's close it may ask and keep the window open.
+    void AddCloseGuard(CloseGuard guard);
+    // For a stop signal: every guard stops its part without asking. The lines of what was
+    // stopped and the state left; nullopt while a close is already under way (its guards are at
+    // work or asking), to be tried again after it.
+    std::optional<QStringList> StopForSignal();
+    // Then the close steps; a worker that does not end takes the process with it, with the
+    // signal's exit status (128 + signal).
+    void CloseAfterSignal(int signal);
+    bool closed() const { return closed_; }
 
     // The caption "ZR_Tool (%s Release) " with the build date and time.
     static QString Caption();
@@ -108,4 +119,6 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     std::array<CStationContainer*, 4> containers_{};  // children of the frame
     CStationContainer* currentContainer_ = nullptr;
     bool closed_ = false;
+    bool closing_ = false;  // the close guards are at work
+    int killStatus_ = 0;    // the exit status when the worker does not end
 };

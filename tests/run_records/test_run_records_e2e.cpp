@@ -1,7 +1,8 @@
 // Run records in the real console, over a pseudo-terminal to the simulated 7640: a profile
 // written from the editor, run from the runner page, recorded to the end; then the same with
 // the station told to lag 30 degrees behind each point. A run ended by a page switch says so,
-// and closing the console mid-run asks first and stops the run.
+// and closing the console mid-run asks first and stops the run; a stop signal stops it without
+// asking and says whether the station answered the Stop.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,17 +10,21 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "7640/ri7640_dlg.h"
 #include "console_controls.h"
 #include "console_rig.h"
+#include "console_signal_close.h"
 #include "data_home.h"
+#include "qt_printers.h"
 #include "recorder.h"
 #include "run_store.h"
 #include "runner_hook.h"
@@ -266,6 +271,116 @@ TEST_F(RunRecordsOverTheLink, ClosingDuringARunAsksThenStopsIt) {
     EXPECT_EQ(runs[0].record.end, RunEnd::StoppedByUser);
     EXPECT_TRUE(runs[0].record.faults.isEmpty()) << runs[0].record.faults.join("; ").toStdString();
     EXPECT_TRUE(QFile::exists(runs[0].folder + "/report.pdf"));
+}
+
+// A stop signal mid-run: nothing is asked, the run is stopped as "Stop" does, its record
+// finished, and the line told says whether the station answered the Stop sequence. A station
+// that leaves the Stop unanswered is never said to be stopped; a second signal while the Stop
+// waits for its answer is told and does not cut it short.
+struct SignalStop {
+    const char* name;
+    bool stopUnanswered;  // the station says nothing to "C33"
+    bool secondSignal;    // SIGINT once the first "C33" has gone out
+    std::vector<const char*> told;
+};
+
+void PrintTo(const SignalStop& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunRecordsSignalClose : public RunRecordsOverTheLink,
+                              public ::testing::WithParamInterface<SignalStop> {};
+
+TEST_P(RunRecordsSignalClose, ASignalStopsTheRunWithoutAsking) {
+    const SignalStop& c = GetParam();
+    StartLongRun();
+    RunWatcher& watcher = hook_->watcher();
+    ASSERT_TRUE(watcher.recording());
+    QStringList told;
+    ConsoleSignalClose onSignal(rig_.console(), [&told](const QString& line) { told << line; });
+    ASSERT_TRUE(onSignal.Watching());
+    if (c.stopUnanswered) {
+        rig_.bus().WithStation(0, [](SimStation& s) {
+            SimFault silent{SimFaultKind::NoReply};
+            silent.command = "C33";
+            s.SetFault(silent);
+        });
+    }
+    rig_.prompts().answer = IPrompts::Answer::Cancel;  // a question would keep the window open
+    rig_.prompts().asked.clear();
+    const size_t mark = rig_.Requests().size();
+    QTimer second;
+    if (c.secondSignal) {
+        QObject::connect(&second, &QTimer::timeout, [&] {
+            if (CountSince("C33", mark) > 0) {
+                second.stop();
+                std::raise(SIGINT);
+            }
+        });
+        second.start(20);
+    }
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] { return rig_.console().closed(); }, 10s));
+
+    EXPECT_TRUE(rig_.prompts().asked.empty());
+    EXPECT_EQ(onSignal.signal(), SIGTERM);
+    QStringList expected;
+    for (const char* line : c.told) {
+        expected << QString::fromLatin1(line);
+    }
+    EXPECT_EQ(told, expected);
+    EXPECT_FALSE(watcher.recording());
+    bool hotAirOn = true;
+    rig_.bus().WithStation(0, [&](SimStation& s) { hotAirOn = s.State().channels[kSimHotAir].on; });
+    if (c.stopUnanswered) {
+        EXPECT_EQ(CountSince("C33", mark), 1u) << "the first of the Stop sequence, unanswered";
+        EXPECT_TRUE(hotAirOn) << "the station never took the Stop";
+    } else {
+        EXPECT_EQ(CountSince("C33", mark), 2u) << "the page's Stop sequence";
+        EXPECT_FALSE(hotAirOn);
+    }
+    const auto runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].record.end, RunEnd::StoppedByUser) << "finished as on a Stop";
+    EXPECT_TRUE(QFile::exists(runs[0].folder + "/report.pdf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stop, RunRecordsSignalClose,
+    ::testing::Values(
+        SignalStop{
+            "Answered",
+            false,
+            false,
+            {"zr_tool: SIGTERM: profile run stopped; the station answered the Stop sequence"}},
+        SignalStop{"UnansweredSignalledTwice",
+                   true,
+                   true,
+                   {"zr_tool: SIGINT: already stopping after SIGTERM: the stop under way goes on",
+                    "zr_tool: SIGTERM: profile run: the Stop sequence was not answered: the "
+                    "station may still be heating"}}),
+    [](const ::testing::TestParamInfo<SignalStop>& info) { return std::string(info.param.name); });
+
+// Hot air the station reports on without a run recorded (switched on from the operation page,
+// say): a signal ends the process, so the Stop sequence goes out for it too.
+TEST_F(RunRecordsOverTheLink, ASignalStopsHotAirLeftOnWithoutARun) {
+    rig_.bus().WithStation(0, [](SimStation& s) { s.State().channels[kSimHotAir].on = true; });
+    ASSERT_TRUE(
+        ConsoleRig::WaitFor([&] { return container_->State().record.channelOn[2] != 0; }, 5s))
+        << "the status polls show the hot air on";
+    ASSERT_FALSE(hook_->watcher().recording());
+    QStringList told;
+    ConsoleSignalClose onSignal(rig_.console(), [&told](const QString& line) { told << line; });
+    const size_t mark = rig_.Requests().size();
+    ASSERT_EQ(std::raise(SIGHUP), 0);
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] { return rig_.console().closed(); }, 10s));
+    EXPECT_EQ(told, QStringList{"zr_tool: SIGHUP: hot air stopped; the station answered the Stop "
+                                "sequence"});
+    EXPECT_EQ(CountSince("C33", mark), 2u);
+    bool hotAirOn = true;
+    rig_.bus().WithStation(0, [&](SimStation& s) { hotAirOn = s.State().channels[kSimHotAir].on; });
+    EXPECT_FALSE(hotAirOn);
+    EXPECT_TRUE(Runs().empty());
 }
 
 }  // namespace

@@ -8,11 +8,15 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <csignal>
 #include <optional>
 
 #include "console_core.h"
 #include "console_rig.h"
+#include "console_signal_close.h"
 #include "qt_printers.h"
 #include "read_only_folder.h"
 #include "settings_dlg.h"
@@ -459,6 +463,110 @@ TEST(SettingsWindow, A7640RefusingAProfileEndsOutOfProfileMode) {
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 2),
               (std::vector<std::string>{"C33", "C440"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A 7640 apply over a slow line, under way among its profile writes (the station in profile
+// mode): the moment a close must not drop it.
+void StartSlowHotAirApply(ConsoleRig& rig) {
+    ASSERT_TRUE(rig.Open());
+    rig.Settle();
+    CSettingsMenu* menu = Menu(rig);
+    const QString path = rig.folder() + "/hot.json";
+    rig.prompts().saveFile = path;
+    menu->OnSave();
+    ASSERT_TRUE(RunEnds(rig));
+    rig.bus().WithStation(0, [](SimStation& s) {
+        SimFault slow{SimFaultKind::Pieces};
+        slow.pieceSize = 8;
+        s.SetFault(slow);
+    });
+    rig.prompts().openFile = path;
+    rig.prompts().answer = IPrompts::Answer::Ok;
+    menu->OnApply();
+    ASSERT_TRUE(ConsoleRig::WaitFor(
+        [&] {
+            const auto commands = rig.Commands();
+            return std::count_if(commands.begin(), commands.end(),
+                                 [](const std::string& c) { return c.rfind("CE1", 0) == 0; }) >= 2;
+        },
+        15s));
+    ASSERT_TRUE(Station(rig).profileMode);
+    ASSERT_TRUE(menu->dialog()->IsRunning());
+}
+
+// The run ended with the closing pair, nothing after it, and the station out of profile mode.
+void ExpectEndedOutOfProfileMode(ConsoleRig& rig) {
+    EXPECT_FALSE(Menu(rig)->dialog()->IsRunning());
+    const auto commands = rig.Commands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(commands.end() - 2, commands.end()),
+              (std::vector<std::string>{"C33", "C440"}));
+    EXPECT_FALSE(Station(rig).profileMode);
+    EXPECT_FALSE(Station(rig).channels[kSimHotAir].on);
+    const std::vector<StationReport>& reports = Menu(rig)->dialog()->lastReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].outcome, StationOutcome::Interrupted);
+    EXPECT_TRUE(reports[0].leftState.startsWith("station left out of profile mode, hot air off"))
+        << reports[0].leftState.toStdString();
+}
+
+// Closing the console mid-apply asks; Cancel keeps the window and the apply going, OK
+// interrupts the apply after the command under way and closes once it has ended.
+TEST(SettingsWindow, ClosingDuringAnApplyAsksThenInterruptsIt) {
+    ConsoleRig rig(7640, {0});
+    StartSlowHotAirApply(rig);
+    rig.prompts().asked.clear();
+    rig.prompts().answer = IPrompts::Answer::Cancel;
+    rig.console().close();
+    ASSERT_EQ(rig.prompts().asked.size(), 1u);
+    EXPECT_EQ(rig.prompts().asked[0].kind, "question");
+    EXPECT_EQ(rig.prompts().asked[0].text, "settings apply under way, stop it and close?");
+    EXPECT_EQ(rig.prompts().asked[0].caption, "warning");
+    EXPECT_FALSE(rig.console().closed());
+    const size_t sent = rig.Commands().size();
+    EXPECT_TRUE(ConsoleRig::WaitFor([&] { return rig.Commands().size() > sent + 1; }))
+        << "the apply goes on";
+    EXPECT_TRUE(Menu(rig)->dialog()->IsRunning());
+    EXPECT_TRUE(Station(rig).profileMode);
+
+    rig.prompts().answer = IPrompts::Answer::Ok;
+    rig.console().close();
+    EXPECT_TRUE(rig.console().closed());
+    ExpectEndedOutOfProfileMode(rig);
+}
+
+// A stop signal mid-apply asks nothing: the apply is interrupted the same way, and the line
+// told is the run's own report of the station it was at.
+TEST(SettingsWindow, ASignalDuringAnApplyInterruptsItAndSaysWhatItLeft) {
+    ConsoleRig rig(7640, {0});
+    StartSlowHotAirApply(rig);
+    QStringList told;
+    ConsoleSignalClose onSignal(rig.console(), [&told](const QString& line) { told << line; });
+    ASSERT_TRUE(onSignal.Watching());
+    rig.prompts().asked.clear();
+    rig.prompts().answer = IPrompts::Answer::Cancel;  // a question would keep the window open
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(ConsoleRig::WaitFor([&] { return rig.console().closed(); }, 15s));
+    EXPECT_TRUE(rig.prompts().asked.empty());
+    ExpectEndedOutOfProfileMode(rig);
+
+    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char(0x0a)).toStdString();
+    const QRegularExpressionMatch line =
+        QRegularExpression(
+            "^zr_tool: SIGTERM: settings apply interrupted: address 000: interrupted after (\\d+) "
+            "of (\\d+) commands \\(station left out of profile mode, hot air off, TempeLock not "
+            "written, not saved to flash\\)$")
+            .match(told[0]);
+    ASSERT_TRUE(line.hasMatch()) << told[0].toStdString();
+    const StationReport& report = Menu(rig)->dialog()->lastReports().front();
+    EXPECT_EQ(line.captured(1).toInt(), report.accepted.size());
+    EXPECT_EQ(line.captured(2).toInt(), report.commandCount);
+    EXPECT_GT(report.accepted.size(), 0);
+    EXPECT_LT(report.accepted.size(), report.commandCount);
 }
 
 }  // namespace

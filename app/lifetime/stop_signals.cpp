@@ -1,4 +1,4 @@
-#include "cli_stop_signals.h"
+#include "stop_signals.h"
 
 #include <QSocketNotifier>
 
@@ -12,7 +12,7 @@ namespace {
 volatile sig_atomic_t gWriteFd = -1;
 }  // namespace
 
-void CliStopSignals::Handler(int signal) {
+void StopSignals::Handler(int signal) {
     const int saved = errno;
     if (gWriteFd >= 0) {
         const auto byte = static_cast<char>(signal);
@@ -21,8 +21,7 @@ void CliStopSignals::Handler(int signal) {
     errno = saved;
 }
 
-CliStopSignals::CliStopSignals(std::initializer_list<int> watched,
-                               std::function<void(int)> onSignal)
+StopSignals::StopSignals(std::initializer_list<int> watched, std::function<void(int)> onSignal)
     : onSignal_(std::move(onSignal)), signals_(watched) {
     if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
         fds_[0] = fds_[1] = -1;
@@ -41,7 +40,7 @@ CliStopSignals::CliStopSignals(std::initializer_list<int> watched,
         }
     });
     struct sigaction action {};
-    action.sa_handler = &CliStopSignals::Handler;
+    action.sa_handler = &StopSignals::Handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     previous_.resize(signals_.size());
@@ -50,7 +49,7 @@ CliStopSignals::CliStopSignals(std::initializer_list<int> watched,
     }
 }
 
-CliStopSignals::~CliStopSignals() {
+StopSignals::~StopSignals() {
     if (fds_[0] < 0) {
         return;
     }

@@ -10,13 +10,14 @@ class QSocketNotifier;
 
 // While it lives, the watched signals do not end the process: each one is handed to `onSignal`
 // from the event loop, in the order they came. The handler only writes the signal's number into
-// a pipe that a socket notifier watches.
-class CliStopSignals {
+// a pipe that a socket notifier watches. One watcher lives at a time (zr_cli's run, zr_tool's
+// window).
+class StopSignals {
   public:
-    CliStopSignals(std::initializer_list<int> watched, std::function<void(int)> onSignal);
-    ~CliStopSignals();
-    CliStopSignals(const CliStopSignals&) = delete;
-    CliStopSignals& operator=(const CliStopSignals&) = delete;
+    StopSignals(std::initializer_list<int> watched, std::function<void(int)> onSignal);
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
 
     // False when the pipe could not be made: the signals then keep their usual effect.
     bool Watching() const { return notifier_ != nullptr; }
