@@ -34,19 +34,6 @@ constexpr int kSilentPolls = 30;
 constexpr int kReplyBodyOffset = 2;
 constexpr int kHotAir = 2;  // record index of the hot-air channel
 
-QString SignalName(int signal) {
-    switch (signal) {
-        case SIGINT:
-            return QStringLiteral("SIGINT");
-        case SIGTERM:
-            return QStringLiteral("SIGTERM");
-        case SIGHUP:
-            return QStringLiteral("SIGHUP");
-        default:
-            return QStringLiteral("signal %1").arg(signal);
-    }
-}
-
 // The message line of a run: its texts are printed.
 void Say(QTextStream& out, const QString& text) {
     if (!text.trimmed().isEmpty()) {
@@ -401,9 +388,9 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         }
         // Ctrl-C is the user's Stop; the other signals end the run on zr_cli's behalf.
         if (signal == SIGINT) {
-            beginStop(RunEnd::StoppedByUser, SignalName(signal));
+            beginStop(RunEnd::StoppedByUser, StopSignalName(signal));
         } else {
-            beginStop(RunEnd::StoppedByProgram, SignalName(signal));
+            beginStop(RunEnd::StoppedByProgram, StopSignalName(signal));
         }
     });
 

@@ -61,3 +61,16 @@ StopSignals::~StopSignals() {
     close(fds_[0]);
     close(fds_[1]);
 }
+
+QString StopSignalName(int signal) {
+    switch (signal) {
+        case SIGTERM:
+            return QStringLiteral("SIGTERM");
+        case SIGINT:
+            return QStringLiteral("SIGINT");
+        case SIGHUP:
+            return QStringLiteral("SIGHUP");
+        default:
+            return QStringLiteral("signal %1").arg(signal);
+    }
+}

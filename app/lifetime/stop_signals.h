@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <csignal>
 #include <functional>
 #include <initializer_list>
@@ -33,3 +35,6 @@ class StopSignals {
     std::unique_ptr<QSocketNotifier> notifier_;
     bool received_ = false;
 };
+
+// "SIGTERM", "SIGINT", "SIGHUP", else "signal N".
+QString StopSignalName(int signal);

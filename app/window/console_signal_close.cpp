@@ -59,28 +59,15 @@ bool ConsoleSignalClose::Watching() const {
     return signals_->Watching();
 }
 
-QString ConsoleSignalClose::SignalName(int signal) {
-    switch (signal) {
-        case SIGTERM:
-            return QStringLiteral("SIGTERM");
-        case SIGINT:
-            return QStringLiteral("SIGINT");
-        case SIGHUP:
-            return QStringLiteral("SIGHUP");
-        default:
-            return QStringLiteral("signal %1").arg(signal);
-    }
-}
-
 void ConsoleSignalClose::OnSignal(int signal) {
     if (signal_ != 0) {
         // The stop under way (the Stop sequence, a settings run's closing pair) is seen through.
         tell_(QStringLiteral("zr_tool: %1: %2")
-                  .arg(SignalName(signal),
+                  .arg(StopSignalName(signal),
                        closed_ ? QStringLiteral("already closed")
                                : QStringLiteral("already stopping after %1: the stop under way "
                                                 "goes on")
-                                     .arg(SignalName(signal_))));
+                                     .arg(StopSignalName(signal_))));
         return;
     }
     signal_ = signal;
@@ -100,7 +87,7 @@ void ConsoleSignalClose::TryClose() {
     }
     // Told before the close steps, which a stuck worker ends with the process.
     for (const QString& line : *stopped) {
-        tell_(QStringLiteral("zr_tool: %1: %2").arg(SignalName(signal_), line));
+        tell_(QStringLiteral("zr_tool: %1: %2").arg(StopSignalName(signal_), line));
     }
     console_.CloseAfterSignal(signal_);
     closed_ = true;

@@ -24,9 +24,6 @@ class ConsoleSignalClose : public QObject {
     // The first signal that came; 0 none. zr_tool then exits with 128 + it.
     int signal() const { return signal_; }
 
-    // "SIGTERM", "SIGINT", "SIGHUP", else "signal N".
-    static QString SignalName(int signal);
-
   private:
     void OnSignal(int signal);
     void TryClose();
