@@ -407,11 +407,9 @@ TEST(SettingsWindow, TheStationColumnStaysInSightWithLongProfiles) {
 
 namespace {
 
-// "Apply..." on a 7640 that refuses a profile half-way, over the console's own link: the
-// station gets the closing "C33", "C440" and nothing else, ends out of profile mode, and the
-// window's line says what it was left in.
-TEST(SettingsWindow, A7640RefusingAProfileEndsOutOfProfileMode) {
-    ConsoleRig rig(7640, {0});
+// A 7640 apply over a slow line, under way among its profile writes (the station in profile
+// mode): the moment a close must not drop it.
+void StartSlowHotAirApply(ConsoleRig& rig) {
     ASSERT_TRUE(rig.Open());
     rig.Settle();
     CSettingsMenu* menu = Menu(rig);
@@ -419,21 +417,33 @@ TEST(SettingsWindow, A7640RefusingAProfileEndsOutOfProfileMode) {
     rig.prompts().saveFile = path;
     menu->OnSave();
     ASSERT_TRUE(RunEnds(rig));
-
-    // A slow station, so that the refusal lands among the profiles.
     rig.bus().WithStation(0, [](SimStation& s) {
         SimFault slow{SimFaultKind::Pieces};
         slow.pieceSize = 8;
         s.SetFault(slow);
     });
     rig.prompts().openFile = path;
+    rig.prompts().answer = IPrompts::Answer::Ok;
     menu->OnApply();
-    const auto sentProfile = [&] {
-        const auto commands = rig.Commands();
-        return std::any_of(commands.begin(), commands.end(),
-                           [](const std::string& c) { return c.rfind("CE110", 0) == 0; });
-    };
-    ASSERT_TRUE(ConsoleRig::WaitFor(sentProfile, 15s));
+    ASSERT_TRUE(ConsoleRig::WaitFor(
+        [&] {
+            const auto commands = rig.Commands();
+            return std::count_if(commands.begin(), commands.end(),
+                                 [](const std::string& c) { return c.rfind("CE1", 0) == 0; }) >= 2;
+        },
+        15s));
+    ASSERT_TRUE(Station(rig).profileMode);
+    ASSERT_TRUE(menu->dialog()->IsRunning());
+}
+
+// "Apply..." on a 7640 that refuses a profile half-way, over the console's own link: the
+// station gets the closing "C33", "C440" and nothing else, ends out of profile mode, and the
+// window's line says what it was left in.
+TEST(SettingsWindow, A7640RefusingAProfileEndsOutOfProfileMode) {
+    ConsoleRig rig(7640, {0});
+    // A slow station, so that the refusal lands among the profiles.
+    ASSERT_NO_FATAL_FAILURE(StartSlowHotAirApply(rig));
+    CSettingsMenu* menu = Menu(rig);
     rig.bus().WithStation(0, [](SimStation& s) {
         SimFault refuse{SimFaultKind::Refuse};
         refuse.count = 1;
@@ -469,35 +479,6 @@ TEST(SettingsWindow, A7640RefusingAProfileEndsOutOfProfileMode) {
 
 namespace {
 
-// A 7640 apply over a slow line, under way among its profile writes (the station in profile
-// mode): the moment a close must not drop it.
-void StartSlowHotAirApply(ConsoleRig& rig) {
-    ASSERT_TRUE(rig.Open());
-    rig.Settle();
-    CSettingsMenu* menu = Menu(rig);
-    const QString path = rig.folder() + "/hot.json";
-    rig.prompts().saveFile = path;
-    menu->OnSave();
-    ASSERT_TRUE(RunEnds(rig));
-    rig.bus().WithStation(0, [](SimStation& s) {
-        SimFault slow{SimFaultKind::Pieces};
-        slow.pieceSize = 8;
-        s.SetFault(slow);
-    });
-    rig.prompts().openFile = path;
-    rig.prompts().answer = IPrompts::Answer::Ok;
-    menu->OnApply();
-    ASSERT_TRUE(ConsoleRig::WaitFor(
-        [&] {
-            const auto commands = rig.Commands();
-            return std::count_if(commands.begin(), commands.end(),
-                                 [](const std::string& c) { return c.rfind("CE1", 0) == 0; }) >= 2;
-        },
-        15s));
-    ASSERT_TRUE(Station(rig).profileMode);
-    ASSERT_TRUE(menu->dialog()->IsRunning());
-}
-
 // The run ended with the closing pair, nothing after it, and the station out of profile mode.
 void ExpectEndedOutOfProfileMode(ConsoleRig& rig) {
     EXPECT_FALSE(Menu(rig)->dialog()->IsRunning());
@@ -518,7 +499,7 @@ void ExpectEndedOutOfProfileMode(ConsoleRig& rig) {
 // interrupts the apply after the command under way and closes once it has ended.
 TEST(SettingsWindow, ClosingDuringAnApplyAsksThenInterruptsIt) {
     ConsoleRig rig(7640, {0});
-    StartSlowHotAirApply(rig);
+    ASSERT_NO_FATAL_FAILURE(StartSlowHotAirApply(rig));
     rig.prompts().asked.clear();
     rig.prompts().answer = IPrompts::Answer::Cancel;
     rig.console().close();
@@ -543,7 +524,7 @@ TEST(SettingsWindow, ClosingDuringAnApplyAsksThenInterruptsIt) {
 // told is the run's own report of the station it was at.
 TEST(SettingsWindow, ASignalDuringAnApplyInterruptsItAndSaysWhatItLeft) {
     ConsoleRig rig(7640, {0});
-    StartSlowHotAirApply(rig);
+    ASSERT_NO_FATAL_FAILURE(StartSlowHotAirApply(rig));
     QStringList told;
     ConsoleSignalClose onSignal(rig.console(), [&told](const QString& line) { told << line; });
     ASSERT_TRUE(onSignal.Watching());
