@@ -12,6 +12,7 @@
 
 #include "console_curve.h"
 #include "console_services.h"
+#include "enter_presses_set.h"
 #include "model_table.h"
 #include "page_controls.h"
 #include "profile_editor.h"
@@ -74,6 +75,8 @@ CRi7640_GraSetDlg::CRi7640_GraSetDlg(CStationContainer& container) : CStationPag
 
     // A refresh that selects the station's profile must not read it again: user choices only.
     connect(number_, &QComboBox::activated, this, &CRi7640_GraSetDlg::OnRead);
+    // Enter in the number is its "Read", as Enter in a value field is that field's "Set".
+    PressOnEnter(*number_, *read_);
     connect(read_, &QPushButton::clicked, this, &CRi7640_GraSetDlg::OnRead);
     connect(write_, &QPushButton::clicked, this, &CRi7640_GraSetDlg::OnWrite);
     connect(delete_, &QPushButton::clicked, this, &CRi7640_GraSetDlg::OnDelete);

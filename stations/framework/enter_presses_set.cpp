@@ -13,7 +13,7 @@ namespace {
 // Takes Enter from its field, so that neither the field's page nor the dialog sees it as well.
 class EnterFilter final : public QObject {
   public:
-    EnterFilter(QLineEdit* field, QPushButton* set) : QObject(field), set_(set) {}
+    EnterFilter(QWidget* field, QPushButton* set) : QObject(field), set_(set) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) {
@@ -69,4 +69,8 @@ void PressSetOnEnter(QWidget& page) {
             field->installEventFilter(new EnterFilter(field, set));
         }
     }
+}
+
+void PressOnEnter(QWidget& field, QPushButton& button) {
+    field.installEventFilter(new EnterFilter(&field, &button));
 }

@@ -122,6 +122,17 @@ TEST_F(ProfileEditor, ReadAndAChoiceInTheListReadTheSelectedProfile) {
     EXPECT_EQ(console_.timeouts, (std::vector<int>{1, 1}));
 }
 
+TEST_F(ProfileEditor, EnterInTheNumberReadsTheSelectedProfile) {
+    Choose(kList, 4);
+    console_.sent.clear();
+    auto* list = Find<QWidget>(kList);
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Enter);  // the keypad's Enter
+    EXPECT_EQ(console_.sent, (QStringList{"CD205", "CD205"}));
+    EXPECT_TRUE(console_.prompts.asked.empty());
+}
+
 TEST_F(ProfileEditor, ProfileReplyFillsTheGridAndSelectsItsNumber) {
     Type(Edit(3, "Tempe"), "999");  // overwritten by the refresh
     Feed(ProfileReply(5, {{60, 150, 50}, {120, 230, 60}}));
