@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
+#include "cli_number.h"
 #include "command_text.h"
 #include "ipv4.h"
 #include "model_table.h"
 #include "station_model.h"
-
-bool ParseInt(const QString& text, int min, int max, int* value) {
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    if (!ok || v < min || v > max) {
-        return false;
-    }
-    *value = v;
-    return true;
-}
 
 namespace {
 

@@ -34,6 +34,3 @@ struct CliOptions {
 bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString* error);
 
 QString CliUsageText();
-
-// A decimal number in min..max into `value`; false (and `value` untouched) otherwise.
-bool ParseInt(const QString& text, int min, int max, int* value);

@@ -1,6 +1,6 @@
 #include "cli_run_options.h"
 
-#include "cli_options.h"
+#include "cli_number.h"
 
 bool TakeRunOption(const QStringList& arguments, qsizetype* i, CliRunOptions* run, QString* error) {
     const QString& arg = arguments[*i];
