@@ -33,9 +33,10 @@ const QString kSource = QStringLiteral("ZR_ToolDlg");
 
 }  // namespace
 
-ConsoleAssembly::ConsoleAssembly(CZR_ToolDlg& console, QWidget& window, ConsoleControls& controls,
-                                 const ConsoleOptions& options, const QString& moduleFolder,
-                                 const IClock& clock, IPrompts& prompts, WindowHooks hooks)
+ConsoleAssembly::ConsoleAssembly(IConsoleServices& console, QWidget& window,
+                                 ConsoleControls& controls, const ConsoleOptions& options,
+                                 const QString& moduleFolder, const IClock& clock,
+                                 IPrompts& prompts, WindowHooks hooks)
     : console_(console), window_(window), controls_(controls), options_(options), clock_(clock) {
     const QString logFolder =
         options_.logFolder.isEmpty() ? ChooseLogFolder(moduleFolder) : options_.logFolder;
@@ -72,8 +73,8 @@ ConsoleAssembly::ConsoleAssembly(CZR_ToolDlg& console, QWidget& window, ConsoleC
         controls_, *trafficLog_,
         [this] { return static_cast<StationModel>(std::max(controls_.model->currentIndex(), 0)); },
         prompts);
-    auto* settings =
-        new CSettingsMenu(&window_, controls_, *core_, prompts, clock_);  // owned by the window
+    auto* settings = new CSettingsMenu(&window_, controls_, *core_, prompts, clock_,
+                                       std::move(hooks.container));  // owned by the window
     closeGuards_.Add(SettingsCloseGuard(*settings->dialog(), prompts, [this](const QString& text) {
         ReportError(text, __LINE__);
     }));
@@ -101,8 +102,9 @@ ConsoleAssembly::ConsoleAssembly(CZR_ToolDlg& console, QWidget& window, ConsoleC
 
 ConsoleAssembly::~ConsoleAssembly() = default;
 
-void ConsoleAssembly::LinkRunRecords() {
-    ::LinkRunRecords(console_, clock_);
+void ConsoleAssembly::LinkRunRecords(std::span<CStationContainer* const> containers) {
+    ::LinkRunRecords(
+        containers, RunRecordsParts{console_, *core_, controls_, *recorder_, closeGuards_, clock_});
 }
 
 bool ConsoleAssembly::InitCurve() {

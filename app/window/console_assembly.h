@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "close_guards.h"
 #include "connection_controller.h"
@@ -14,9 +15,10 @@ class CommandFileController;
 class ConnectionCheckButton;
 class ConsoleCore;
 class ConsoleLinks;
+class CStationContainer;
 class CTemperatureCurve;
-class CZR_ToolDlg;
 class ErrorReport;
+class IConsoleServices;
 class Recorder;
 class SerialPortKit;
 class SerialTransport;
@@ -32,15 +34,18 @@ struct ConsoleControls;
 // the close guards they bring. The window keeps its controls and routes them to these parts.
 class ConsoleAssembly {
   public:
-    // What the parts ask of the window.
+    // What the parts ask of the window, filled by it: the parts are handed these and never the
+    // window itself.
     struct WindowHooks {
         std::function<void()> openClose;               // the Open/Close press
         std::function<DoctorTarget()> selectedTarget;  // the interface the check judges
+        // The station container of a model index; nullptr past the last or before they are made.
+        std::function<CStationContainer*(int)> container;
     };
 
-    // console and window are the same object: the console as the run records address it, the
-    // window as the parent of what the parts add to it.
-    ConsoleAssembly(CZR_ToolDlg& console, QWidget& window, ConsoleControls& controls,
+    // console and window are the same object: the console as the containers and the run records
+    // address it, the window as the parent of what the parts add to it.
+    ConsoleAssembly(IConsoleServices& console, QWidget& window, ConsoleControls& controls,
                     const ConsoleOptions& options, const QString& moduleFolder, const IClock& clock,
                     IPrompts& prompts, WindowHooks hooks);
     ~ConsoleAssembly();
@@ -48,7 +53,7 @@ class ConsoleAssembly {
     ConsoleAssembly& operator=(const ConsoleAssembly&) = delete;
 
     // Once the station containers are there: each 7640 keeps a record of its profile runs.
-    void LinkRunRecords();
+    void LinkRunRecords(std::span<CStationContainer* const> containers);
     // The curve's first grid; false when its scale was refused.
     bool InitCurve();
     // Follows USB stations and starts the link worker; false (and logged) when it did not start.
@@ -80,7 +85,7 @@ class ConsoleAssembly {
     ConsoleNetwork& network() { return *network_; }
 
   private:
-    CZR_ToolDlg& console_;
+    IConsoleServices& console_;
     QWidget& window_;
     ConsoleControls& controls_;
     const ConsoleOptions& options_;

@@ -9,8 +9,8 @@
 #include <csignal>
 #include <optional>
 
+#include "signal_close_target.h"
 #include "stop_signals.h"
-#include "zr_tool_dlg.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool DismissPrompts() {
 
 }  // namespace
 
-ConsoleSignalClose::ConsoleSignalClose(CZR_ToolDlg& console,
+ConsoleSignalClose::ConsoleSignalClose(ISignalCloseTarget& console,
                                        std::function<void(const QString&)> tell)
     : console_(console),
       tell_(std::move(tell)),

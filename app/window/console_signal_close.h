@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class CZR_ToolDlg;
+class ISignalCloseTarget;
 class StopSignals;
 
 // While it lives, SIGTERM, SIGINT and SIGHUP close the console through its close guards
@@ -16,7 +16,7 @@ class ConsoleSignalClose : public QObject {
     Q_OBJECT
 
   public:
-    ConsoleSignalClose(CZR_ToolDlg& console, std::function<void(const QString&)> tell);
+    ConsoleSignalClose(ISignalCloseTarget& console, std::function<void(const QString&)> tell);
     ~ConsoleSignalClose() override;
 
     // False when the signals could not be watched (they then end the process as usual).
@@ -28,7 +28,7 @@ class ConsoleSignalClose : public QObject {
     void OnSignal(int signal);
     void TryClose();
 
-    CZR_ToolDlg& console_;
+    ISignalCloseTarget& console_;
     std::function<void(const QString&)> tell_;
     int signal_ = 0;
     bool closed_ = false;

@@ -7,15 +7,17 @@
 
 #include "7640/ri7640_dlg.h"
 #include "clock.h"
+#include "close_guards.h"
 #include "command_set.h"
+#include "console_controls.h"
 #include "console_core.h"
+#include "console_services.h"
 #include "ichild_dlg.h"
 #include "profile_runner.h"
 #include "prompts.h"
 #include "recorder.h"
 #include "run_watcher.h"
 #include "runner_hook.h"
-#include "zr_tool_dlg.h"
 
 namespace {
 
@@ -31,13 +33,13 @@ constexpr int kHotAir = 2;  // record index of the hot-air channel
 // run is stopped as the page's Stop does, its record finished (with its report), and the Stop
 // is answered before the link closes. A signal also stops hot air the station last reported on
 // without a run being recorded: the process ends, nobody would be left to switch it off.
-CloseGuardOutcome StopRunBeforeClose(CZR_ToolDlg& console, CRi7640_Dlg& hotAir, RunWatcher& watcher,
-                                     CloseCause cause) {
+CloseGuardOutcome StopRunBeforeClose(IConsoleServices& console, const ConsoleCore& core,
+                                     CRi7640_Dlg& hotAir, RunWatcher& watcher, CloseCause cause) {
     StationState& state = hotAir.State();
     const bool run = watcher.recording() || watcher.arming();
     // Only while the 7640 is the station the console talks to: a Stop would reach another model.
     const bool heating = state.record.channelOn[kHotAir] != 0 &&
-                         console.activeStation() == static_cast<IChildDlg*>(&hotAir);
+                         core.activeStation() == static_cast<IChildDlg*>(&hotAir);
     if (!run && !(cause == CloseCause::Signal && heating)) {
         return {};
     }
@@ -72,50 +74,47 @@ CloseGuardOutcome StopRunBeforeClose(CZR_ToolDlg& console, CRi7640_Dlg& hotAir, 
 
 }  // namespace
 
-void LinkRunRecords(CZR_ToolDlg& console, const IClock& clock) {
-    for (int i = 0;; ++i) {
-        CStationContainer* container = console.container(i);
-        if (container == nullptr) {
-            return;
-        }
+void LinkRunRecords(std::span<CStationContainer* const> containers, const RunRecordsParts& parts) {
+    for (CStationContainer* container : containers) {
         auto* hotAir = qobject_cast<CRi7640_Dlg*>(container);
         if (hotAir == nullptr) {
             continue;
         }
         RunRecordHost host;
-        host.station = [&console, hotAir] {
+        host.station = [&core = parts.core, &controls = parts.controls, hotAir] {
             RunStation s;
             s.model = QStringLiteral("7640");
-            s.address = console.core().stationAddress();
-            s.interfaceName = console.controls().interface->currentText();
+            s.address = core.stationAddress();
+            s.interfaceName = controls.interface->currentText();
             s.serial = hotAir->State().serialText;
             s.version = hotAir->State().versionText;
             return s;
         };
         // The folder in the "Save" box, whether "Save" is ticked or not.
-        host.folder = [&console] {
-            const QString typed = console.controls().folder->text().trimmed();
-            return typed.isEmpty() ? console.recorder().recordFolder() : typed;
+        host.folder = [&controls = parts.controls, &recorder = parts.recorder] {
+            const QString typed = controls.folder->text().trimmed();
+            return typed.isEmpty() ? recorder.recordFolder() : typed;
         };
         // The record names the station: its texts are read once the run's record has begun
         // (after the page's sequence), when the "sys set" page has not read them on this
         // connection.
-        host.readIdentity = [&console] {
+        host.readIdentity = [&console = parts.console] {
             console.SubmitCommand(kReadVersion, kReplyTimeoutSeconds);
             console.SubmitCommand(kReadSerial, kReplyTimeoutSeconds);
         };
-        host.clock = &clock;
+        host.clock = &parts.clock;
         // Every page switch of the 7640 sends "C33" first.
         host.hotAirOffEnds = RunEnd::StoppedByPageSwitch;
-        host.reportFailure = [&console](const QString& text) {
+        host.reportFailure = [&console = parts.console](const QString& text) {
             console.ShowMessage(QStringLiteral("run record: ") + text, kRunRecordNoticeSeconds);
         };
         // The hook is a child of the container, which outlives every call it makes on it.
         auto* hook = new RunnerHook(*hotAir, std::move(host));
         hotAir->SetObserver(hook);
 
-        console.AddCloseGuard([&console, hotAir, hook](CloseCause cause) {
-            return StopRunBeforeClose(console, *hotAir, hook->watcher(), cause);
-        });
+        parts.closeGuards.Add(
+            [&console = parts.console, &core = parts.core, hotAir, hook](CloseCause cause) {
+                return StopRunBeforeClose(console, core, *hotAir, hook->watcher(), cause);
+            });
     }
 }

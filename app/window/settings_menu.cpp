@@ -18,7 +18,6 @@
 #include "settings_plan.h"
 #include "station_container.h"
 #include "station_page.h"
-#include "zr_tool_dlg.h"
 
 namespace {
 
@@ -47,8 +46,12 @@ QString Address(int address) {
 }  // namespace
 
 CSettingsMenu::CSettingsMenu(QWidget* console, ConsoleControls& controls, ConsoleCore& core,
-                             IPrompts& prompts, const IClock& clock)
-    : QObject(console), console_(console), model_(controls.model), core_(core), prompts_(prompts) {
+                             IPrompts& prompts, const IClock& clock, ContainerOf containerOf)
+    : QObject(console),
+      model_(controls.model),
+      core_(core),
+      prompts_(prompts),
+      containerOf_(std::move(containerOf)) {
     QWidget* besides = controls.cmdFile;
     button_ = new QToolButton(console);
     button_->setObjectName(QStringLiteral("Settings"));
@@ -105,9 +108,8 @@ std::optional<std::pair<StationSettings, QString>> CSettingsMenu::OpenSettingsFi
 }
 
 void CSettingsMenu::TakeReadBack(const StationSettings& settings) {
-    auto* console = dynamic_cast<CZR_ToolDlg*>(console_);
     CStationContainer* container =
-        console ? console->container(static_cast<int>(settings.model)) : nullptr;
+        containerOf_ ? containerOf_(static_cast<int>(settings.model)) : nullptr;
     if (!container) {
         return;
     }

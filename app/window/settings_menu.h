@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -10,6 +11,7 @@
 
 class CSettingsDlg;
 class ConsoleCore;
+class CStationContainer;
 struct ConsoleControls;
 class IClock;
 class IPrompts;
@@ -25,9 +27,12 @@ class CSettingsMenu : public QObject {
     Q_OBJECT
 
   public:
+    // The console's station container of a model; nullptr while there is none.
+    using ContainerOf = std::function<CStationContainer*(int model)>;
+
     // Places the button right under the command-file group.
     CSettingsMenu(QWidget* console, ConsoleControls& controls, ConsoleCore& core, IPrompts& prompts,
-                  const IClock& clock);
+                  const IClock& clock, ContainerOf containerOf);
     ~CSettingsMenu() override;
 
     void OnSave();
@@ -46,10 +51,10 @@ class CSettingsMenu : public QObject {
     // The file name for "Save settings...", asked through the prompts; empty cancels.
     QString ChooseSaveFile();
 
-    QWidget* console_;
     QComboBox* model_;
     ConsoleCore& core_;
     IPrompts& prompts_;
+    ContainerOf containerOf_;
     QToolButton* button_ = nullptr;
     CSettingsDlg* dialog_ = nullptr;  // child of the console
 };

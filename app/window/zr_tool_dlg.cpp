@@ -60,7 +60,8 @@ CZR_ToolDlg::CZR_ToolDlg(ConsoleOptions options, QWidget* parent)
     assembly_ = std::make_unique<ConsoleAssembly>(
         *this, *this, controls_, options_, moduleFolder_, *clock_, *prompts_,
         ConsoleAssembly::WindowHooks{[this] { OnOpenClose(); },
-                                     [this] { return DoctorTargetSelected(); }});
+                                     [this] { return DoctorTargetSelected(); },
+                                     [this](int index) { return container(index); }});
 }
 
 CZR_ToolDlg::~CZR_ToolDlg() {
@@ -89,7 +90,7 @@ bool CZR_ToolDlg::OnInitDialog() {
         controls_.frameLayout->addWidget(container);
         container->hide();
     }
-    assembly_->LinkRunRecords();
+    assembly_->LinkRunRecords(containers_);
 
     FillSelectors();
     currentContainer_ = containers_[0];

@@ -12,6 +12,7 @@
 #include "console_controls.h"
 #include "console_options.h"
 #include "console_services.h"
+#include "signal_close_target.h"
 #include "transport.h"
 
 class CStationContainer;
@@ -28,7 +29,7 @@ class UsbLink;
 
 // The console window: its controls, the four station containers and the routing of each control
 // to the part that handles it. The parts themselves are built and owned by its ConsoleAssembly.
-class CZR_ToolDlg : public QDialog, public IConsoleServices {
+class CZR_ToolDlg : public QDialog, public IConsoleServices, public ISignalCloseTarget {
     Q_OBJECT
 
   public:
@@ -79,10 +80,10 @@ class CZR_ToolDlg : public QDialog, public IConsoleServices {
     // For a stop signal: every guard stops its part without asking. The lines of what was
     // stopped and the state left; nullopt while a close is already under way (its guards are at
     // work or asking), to be tried again after it.
-    std::optional<QStringList> StopForSignal();
+    std::optional<QStringList> StopForSignal() override;
     // Then the close steps; a worker that does not end takes the process with it, with the
     // signal's exit status (128 + signal).
-    void CloseAfterSignal(int signal);
+    void CloseAfterSignal(int signal) override;
     bool closed() const { return closed_; }
 
     // The caption "ZR_Tool (%s Release) " with the build date and time.
