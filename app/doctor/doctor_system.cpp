@@ -206,7 +206,8 @@ std::string DescribeHolder(const std::string& procRoot, const std::string& pid) 
 
 const SerialLockFacts* RunningLockOf(const std::string& portPath,
                                      const std::vector<SerialLockFacts>& locks) {
-    const std::string name = SerialLockFileName(QString::fromStdString(portPath)).toStdString();
+    const std::string name =
+        SerialLockFileName(SerialDevicePath(QString::fromStdString(portPath))).toStdString();
     for (const SerialLockFacts& lock : locks) {
         if (fs::path(lock.path).filename() == name &&
             lock.owner == SerialLockFacts::Owner::Running && !lock.thisProcess) {
