@@ -29,6 +29,13 @@ bool SerialPortKit::Open(const QString& portName) {
     port_.setPortName(SerialDevicePath(portName));
     if (!port_.open(QIODevice::ReadWrite)) {
         RecordError();
+        // Refused for a lock another open holds: errno is whatever the lock check left behind
+        // (often ENOENT, "No such file or directory", for a port that is there).
+        const std::optional<SerialLock> lock = FindSerialLock(portName, DefaultSerialLockFolders());
+        if (port_.error() == QSerialPort::PermissionError && lock &&
+            lock->process == SerialLock::Process::Running) {
+            lastErrorCode_ = EBUSY;
+        }
         return false;
     }
     open_ = true;

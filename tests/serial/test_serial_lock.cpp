@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "scripted_station.h"
@@ -138,6 +139,8 @@ TEST(SerialLockOfAnOpenPort, OpenedThroughALinkLocksTheDeviceItself) {
         SCOPED_TRACE(name.toStdString());
         SerialPortKit second;
         EXPECT_FALSE(second.Open(name));
+        // The reason told is the lock, not whatever errno the lock check left behind.
+        EXPECT_EQ(second.LastErrorCode(), EBUSY) << std::strerror(second.LastErrorCode());
         const std::optional<SerialLock> lock = FindSerialLock(name, DefaultSerialLockFolders());
         ASSERT_TRUE(lock.has_value());
         EXPECT_EQ(lock->pid, getpid());
