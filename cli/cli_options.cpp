@@ -36,9 +36,22 @@ bool ParseCliOptions(const QStringList& arguments, CliOptions* options, QString*
     CliOptions parsed;
     bool hasLocalPort = false;
     // arguments[0] is the program itself.
+    // An option with a value counts once: a second one would silently win over the first (an
+    // --address between two commands would send both to the last address).
+    static const QStringList kOnce{"--serial",    "--udp",       "--local-port", "--address",
+                                   "--timeout",   "--model",     "--range",      "--run-profile",
+                                   "--tolerance", "--threshold", "--note",       "--record-folder"};
+    QStringList seen;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
+        if (kOnce.contains(arg)) {
+            if (seen.contains(arg)) {
+                *error = arg + " is given twice: give each option once";
+                return false;
+            }
+            seen << arg;
+        }
         if (arg == "--help" || arg == "-h") {
             parsed.help = true;
         } else if (arg == "--doctor") {

@@ -170,8 +170,8 @@ QString CliSettingsUsageText() {
         "A file of another model, a damaged file or a value out of range is refused before\n"
         "anything is sent. Each station is reported written (and verified), with differences,\n"
         "failed after N of M commands (with those it accepted) or skipped (no answer, nothing\n"
-        "written); a summary line counts them. Ctrl-C (SIGINT) or SIGTERM stops an apply after\n"
-        "the command under way and prints the report so far.\n"
+        "written); a summary line counts them. Ctrl-C (SIGINT), SIGTERM or SIGHUP (a closed\n"
+        "terminal) stops an apply after the command under way and prints the report so far.\n"
         "\n"
         "Exit status of --save, --compare and --apply:\n"
         "  0    saved, every station written and verified, every station matches the file,\n"
@@ -182,7 +182,7 @@ QString CliSettingsUsageText() {
         "  4    differences found\n"
         "  5    the file was refused (unreadable, damaged, another model, a value out of range;\n"
         "       nothing was sent then) or could not be written (the old file is left as it was)\n"
-        "  130  the apply was interrupted by SIGINT or SIGTERM\n");
+        "  130  the apply was interrupted by SIGINT, SIGTERM or SIGHUP\n");
 }
 
 int RunCliSettings(const CliOptions& cli, QTextStream& out, QTextStream& err, IHidBackend* hid) {
@@ -244,7 +244,8 @@ int RunCliSettings(const CliOptions& cli, QTextStream& out, QTextStream& err, IH
         const int first = options.first >= 0 ? options.first : cli.address;
         const int last = options.first >= 0 ? options.last : cli.address;
         stopSignals = std::make_unique<StopSignals>(
-            std::initializer_list<int>{SIGINT, SIGTERM}, [&run, &err](int) {
+            // SIGHUP too: a closed terminal must not leave a 7640 in profile mode.
+            std::initializer_list<int>{SIGINT, SIGTERM, SIGHUP}, [&run, &err](int) {
                 err << "interrupted: stopping after the command under way" << Qt::endl;
                 run.Interrupt();
             });

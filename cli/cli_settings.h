@@ -22,7 +22,7 @@ class IHidBackend;
 // kExitLinkFailed (a station did not answer or an exchange failed) and kExitBadArguments.
 inline constexpr int kExitDifferences = 4;
 inline constexpr int kExitFileRefused = 5;
-// An apply stopped by SIGINT or SIGTERM, after the command under way.
+// An apply stopped by SIGINT, SIGTERM or SIGHUP, after the command under way.
 inline constexpr int kExitInterrupted = 130;
 
 // Takes the settings option at arguments[*index] (and its value), moving *index past it.

@@ -206,7 +206,8 @@ std::string DescribeHolder(const std::string& procRoot, const std::string& pid) 
 
 const SerialLockFacts* RunningLockOf(const std::string& portPath,
                                      const std::vector<SerialLockFacts>& locks) {
-    const std::string name = SerialLockFileName(QString::fromStdString(portPath)).toStdString();
+    const std::string name =
+        SerialLockFileName(SerialDevicePath(QString::fromStdString(portPath))).toStdString();
     for (const SerialLockFacts& lock : locks) {
         if (fs::path(lock.path).filename() == name &&
             lock.owner == SerialLockFacts::Owner::Running && !lock.thisProcess) {
@@ -301,7 +302,7 @@ std::string ProgramOf(const std::string& procRoot, qint64 pid, bool* fromExe) {
     return name;
 }
 
-// /dev/ttyUSB0 for LCK..ttyUSB0, /dev/pts/3 for LCK..pts_3.
+// /dev/ttyUSB0 for LCK..ttyUSB0, /dev/pts/3 for LCK..pts_3, /tmp/station for LCK.._tmp_station.
 std::string PortOfLock(const std::string& lockPath, bool* exists) {
     std::string name = fs::path(lockPath).filename().string().substr(5);
     std::string port = "/dev/" + name;
@@ -309,7 +310,8 @@ std::string PortOfLock(const std::string& lockPath, bool* exists) {
     *exists = fs::exists(port, error);
     if (!*exists) {
         std::replace(name.begin(), name.end(), '_', '/');
-        port = "/dev/" + name;
+        // A lock of a port outside /dev (a link such as /tmp/zr_station) holds its whole path.
+        port = !name.empty() && name.front() == '/' ? name : "/dev/" + name;
         *exists = fs::exists(port, error);
     }
     return port;

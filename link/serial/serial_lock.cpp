@@ -78,8 +78,13 @@ QString SerialLockFileName(const QString& portPath) {
     return QStringLiteral("LCK..") + name;
 }
 
+QString SerialDevicePath(const QString& portPath) {
+    const QString device = QFileInfo(portPath).canonicalFilePath();
+    return device.isEmpty() ? portPath : device;
+}
+
 std::optional<SerialLock> FindSerialLock(const QString& portPath, const QStringList& folders) {
-    const QString name = SerialLockFileName(portPath);
+    const QString name = SerialLockFileName(SerialDevicePath(portPath));
     for (const QString& folder : folders) {
         const QString path = QDir(folder).filePath(name);
         if (QFileInfo::exists(path)) {

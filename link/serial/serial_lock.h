@@ -27,6 +27,11 @@ QStringList DefaultSerialLockFolders();
 // "LCK..ttyUSB0" for /dev/ttyUSB0, "LCK..pts_3" for /dev/pts/3, as QSerialPort names them.
 QString SerialLockFileName(const QString& portPath);
 
+// The device a port path leads to (a link such as /dev/serial/by-id/... resolved), or the path
+// itself when it leads nowhere. Ports are opened and their locks looked for by it, so that two
+// programs opening one device by different names see each other's lock.
+QString SerialDevicePath(const QString& portPath);
+
 // The lock file of a port, when there is one in the folders.
 std::optional<SerialLock> FindSerialLock(const QString& portPath, const QStringList& folders);
 

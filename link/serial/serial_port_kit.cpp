@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "posting_unseen.h"
+#include "serial_lock.h"
 
 SerialPortKit::SerialPortKit(QObject* parent) : QObject(parent), port_(this) {
     connect(&port_, &QSerialPort::readyRead, this, &SerialPortKit::SerialRx);
@@ -24,9 +25,17 @@ bool SerialPortKit::Open(const QString& portName) {
     if (port_.isOpen()) {
         Close(kSerialCloseWaitMs);
     }
-    port_.setPortName(portName);
+    // By its device, so that the lock file is the one any other program opening it sees.
+    port_.setPortName(SerialDevicePath(portName));
     if (!port_.open(QIODevice::ReadWrite)) {
         RecordError();
+        // Refused for a lock another open holds: errno is whatever the lock check left behind
+        // (often ENOENT, "No such file or directory", for a port that is there).
+        const std::optional<SerialLock> lock = FindSerialLock(portName, DefaultSerialLockFolders());
+        if (port_.error() == QSerialPort::PermissionError && lock &&
+            lock->process == SerialLock::Process::Running) {
+            lastErrorCode_ = EBUSY;
+        }
         return false;
     }
     open_ = true;

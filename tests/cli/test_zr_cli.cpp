@@ -186,7 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"TimeoutZero", {"--serial", kNull, "--timeout", "0", "C10"}, "1..3600"},
         BadArguments{"UnknownOption",
                      {"--serial", kNull, "--speed", "9600", "C10"},
-                     "unknown option --speed"}),
+                     "unknown option --speed"},
+        // A second value would silently win: C10 meant for station 1 would go to station 2.
+        BadArguments{"AddressTwice",
+                     {"--serial", kNull, "--address", "1", "C10", "--address", "2", "C21"},
+                     "--address is given twice"},
+        BadArguments{"PortTwice",
+                     {"--serial", "/dev/ttyUSB0", "--serial", kNull, "C10"},
+                     "--serial is given twice"},
+        BadArguments{"ModelTwice",
+                     {"--serial", kNull, "--model", "3480", "--model", "3420", "--save", "s.json"},
+                     "--model is given twice"},
+        BadArguments{"RangeTwice",
+                     {"--serial", kNull, "--model", "3480", "--apply", "s.json", "--range", "1-4",
+                      "--range", "5-8"},
+                     "--range is given twice"},
+        BadArguments{"ToleranceTwice",
+                     {"--serial", kNull, "--model", "7640", "--run-profile", "1", "--tolerance",
+                      "5", "--tolerance", "20"},
+                     "--tolerance is given twice"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

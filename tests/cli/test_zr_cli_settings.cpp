@@ -450,53 +450,58 @@ TEST_F(ZrCliSettingsTest, AnInterruptedApplyStopsAfterTheCommandUnderWay) {
     }
 }
 
-// SIGINT while a 7640 takes its profiles, in profile mode: the command under way is finished,
-// then only the closing "C33", "C440" go out; the station ends out of profile mode, and its line
-// says what it was left in.
+// SIGINT, or SIGHUP of a closed terminal, while a 7640 takes its profiles, in profile mode: the
+// command under way is finished, then only the closing "C33", "C440" go out; the station ends out
+// of profile mode, and its line says what it was left in.
 TEST_F(ZrCliSettingsTest, AnApplyInterruptedAmongTheProfilesEndsOutOfProfileMode) {
     Serve(7640, {0});
     ASSERT_EQ(Cli({"--model", "7640", "--save", File("hot.json")}).exitCode, 0);
-    QFile::remove(QString::fromStdString(LogPath()));
-    std::string error;
-    auto log = RequestLog::Open(LogPath(), &error);
-    ASSERT_TRUE(log) << error;
-    bus.SetRequestLog(std::move(log));
-
-    // The signal goes out with the reply to the 20th write, profile 7's.
     const int reads = static_cast<int>(SettingsReadPlan(StationModel::Ri7640).size());
-    std::atomic<int> replies{0};
-    std::atomic<qint64> pid{0};
-    bus.SetReplyTap([&](int address, const ReplyWire&) {
-        if (address == 0 && ++replies == reads + 20 && pid > 0) {
-            ::kill(static_cast<pid_t>(pid), SIGINT);
-        }
-    });
-    QProcess cli;
-    cli.start(QStringLiteral(ZR_CLI_PATH), {"--serial", QString::fromStdString(server.SlavePath()),
-                                            "--model", "7640", "--apply", File("hot.json")});
-    ASSERT_TRUE(cli.waitForStarted());
-    pid = cli.processId();
-    ASSERT_TRUE(cli.waitForFinished(30000));
-    bus.SetReplyTap({});
-    EXPECT_EQ(cli.exitCode(), 130);
-    const QStringList lines =
-        QString::fromLocal8Bit(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
-    static const QRegularExpression kInterrupted(
-        "^address 000: interrupted after (\\d+) of 44 commands \\(accepted: .*; station left out "
-        "of "
-        "profile mode, hot air off, TempeLock not written, not saved to flash; backup: .*\\)$");
-    const QRegularExpressionMatch m = kInterrupted.match(lines[0]);
-    ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
-    const int accepted = m.captured(1).toInt();
-    EXPECT_GE(accepted, 20);
-    EXPECT_LT(accepted, 38);  // among the profiles
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGHUP");
+        QFile::remove(QString::fromStdString(LogPath()));
+        std::string error;
+        auto log = RequestLog::Open(LogPath(), &error);
+        ASSERT_TRUE(log) << error;
+        bus.SetRequestLog(std::move(log));
 
-    const QStringList sent = RequestsByAddress(LogPath())[0];
-    ASSERT_EQ(sent.size(), reads + accepted + 2) << sent.join(' ').toStdString();
-    EXPECT_TRUE(sent[reads + accepted - 1].startsWith("CE1")) << sent.join(' ').toStdString();
-    EXPECT_EQ(sent.mid(reads + accepted), (QStringList{"C33", "C440"}));
-    EXPECT_FALSE(State(0).profileMode);
+        // The signal goes out with the reply to the 20th write, profile 7's.
+        std::atomic<int> replies{0};
+        std::atomic<qint64> pid{0};
+        bus.SetReplyTap([&](int address, const ReplyWire&) {
+            if (address == 0 && ++replies == reads + 20 && pid > 0) {
+                ::kill(static_cast<pid_t>(pid), signal);
+            }
+        });
+        QProcess cli;
+        cli.start(QStringLiteral(ZR_CLI_PATH),
+                  {"--serial", QString::fromStdString(server.SlavePath()), "--model", "7640",
+                   "--apply", File("hot.json")});
+        ASSERT_TRUE(cli.waitForStarted());
+        pid = cli.processId();
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        bus.SetReplyTap({});
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), 130);
+        const QStringList lines =
+            QString::fromLocal8Bit(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        static const QRegularExpression kInterrupted(
+            "^address 000: interrupted after (\\d+) of 44 commands \\(accepted: .*; station left "
+            "out of profile mode, hot air off, TempeLock not written, not saved to flash; backup: "
+            ".*\\)$");
+        const QRegularExpressionMatch m = kInterrupted.match(lines[0]);
+        ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
+        const int accepted = m.captured(1).toInt();
+        EXPECT_GE(accepted, 20);
+        EXPECT_LT(accepted, 38);  // among the profiles
+
+        const QStringList sent = RequestsByAddress(LogPath())[0];
+        ASSERT_EQ(sent.size(), reads + accepted + 2) << sent.join(' ').toStdString();
+        EXPECT_TRUE(sent[reads + accepted - 1].startsWith("CE1")) << sent.join(' ').toStdString();
+        EXPECT_EQ(sent.mid(reads + accepted), (QStringList{"C33", "C440"}));
+        EXPECT_FALSE(State(0).profileMode);
+    }
 }
 
 // A saved file edited by hand with a key given twice, at every level of the file: refused with

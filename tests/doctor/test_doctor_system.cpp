@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -212,6 +213,12 @@ TEST_F(FakeProc, LockFilesAreJudgedByTheirProcessAndDevice) {
     lockFile("LCK..ttyZRGONE9", gone, "zr_tool");
     lockFile("LCK..null", getpid(), "zr_tool");  // this process is test_doctor_system
     lockFile("LCK..zero", running.Pid(), "test_doctor_system");
+    // A port outside /dev, such as the link zr_sim makes: its lock names the whole path.
+    const fs::path outside = fs::temp_directory_path() / ("zrstation" + std::to_string(getpid()));
+    std::ofstream(outside) << "";
+    std::string outsideLock = "LCK.." + outside.string();
+    std::replace(outsideLock.begin(), outsideLock.end(), '/', '_');
+    lockFile(outsideLock, gone, "zr_cli");
 
     DoctorPlaces places;
     places.lockFolders = {QString::fromStdString(folder.string())};
@@ -220,8 +227,14 @@ TEST_F(FakeProc, LockFilesAreJudgedByTheirProcessAndDevice) {
     for (const SerialLockFacts& lock : facts.serialLocks) {
         locks[fs::path(lock.path).filename().string()] = lock;
     }
-    ASSERT_EQ(locks.size(), 3u);
+    fs::remove(outside);
+    ASSERT_EQ(locks.size(), 4u);
     using Owner = SerialLockFacts::Owner;
+
+    const SerialLockFacts& linked = locks[outsideLock];
+    EXPECT_EQ(linked.owner, Owner::Gone);
+    EXPECT_EQ(linked.port, outside.string());
+    EXPECT_TRUE(linked.portExists);
 
     const SerialLockFacts& left = locks["LCK..ttyZRGONE9"];
     EXPECT_EQ(left.owner, Owner::Gone);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "scripted_station.h"
@@ -119,6 +120,35 @@ TEST(SerialLockOfAnOpenPort, IsFoundUnderTheNameTheSerialPortGivesIt) {
     EXPECT_EQ(lock->pid, getpid());
     EXPECT_EQ(lock->process, SerialLock::Process::Running);
     EXPECT_FALSE(FindSerialLock(port, DefaultSerialLockFolders()).has_value());
+}
+
+// A port opened through a link (/dev/serial/by-id/..., a simulator's link) is locked under its
+// device's name: a second kit opening the device by either name is refused while the first
+// holds it, and the lock is found by either name.
+TEST(SerialLockOfAnOpenPort, OpenedThroughALinkLocksTheDeviceItself) {
+    ScriptedStation station;
+    ASSERT_TRUE(station.ok());
+    const QString device = QString::fromStdString(station.slavePath());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("station"));
+    ASSERT_TRUE(QFile::link(device, link));
+    SerialPortKit first;
+    ASSERT_TRUE(first.Open(link));
+    for (const QString& name : {device, link}) {
+        SCOPED_TRACE(name.toStdString());
+        SerialPortKit second;
+        EXPECT_FALSE(second.Open(name));
+        // The reason told is the lock, not whatever errno the lock check left behind.
+        EXPECT_EQ(second.LastErrorCode(), EBUSY) << std::strerror(second.LastErrorCode());
+        const std::optional<SerialLock> lock = FindSerialLock(name, DefaultSerialLockFolders());
+        ASSERT_TRUE(lock.has_value());
+        EXPECT_EQ(lock->pid, getpid());
+    }
+    first.Close(0);
+    SerialPortKit again;
+    EXPECT_TRUE(again.Open(device));
+    again.Close(0);
 }
 
 }  // namespace
