@@ -70,6 +70,7 @@ QString CliRunUsageText() {
         "  written, $XDG_DATA_HOME/zr_tool/runs). --tolerance is +-T degrees (default 10),\n"
         "  --threshold reports the time above T degrees.\n"
         "  Exit status 0 when the whole record says pass, 6 when it says fail (also when it\n"
-        "  is incomplete), 3 when the station refused the run, 1 when the link failed before\n"
-        "  the hot air was switched on.\n");
+        "  is incomplete), 3 when the station refused the run or is not a 7640 (its CS1\n"
+        "  version text; nothing else is sent then), 1 when the link failed before the hot\n"
+        "  air was switched on.\n");
 }

@@ -301,6 +301,16 @@ int RunCliProfileOver(ITransport& transport, TransportKind kind, QObject& contex
         }
         switch (phase) {
             case Phase::Identify: {
+                // Another model takes the profile commands as its own (or refuses them): only the
+                // read-only queries went out, and nothing else does.
+                if (!state.versionText.contains(QStringLiteral("7640"))) {
+                    err << "the version text \"" << state.versionText
+                        << "\" is not a 7640's (serial number \"" << state.serialText
+                        << "\"): no run started, nothing sent but CS1 and CS2" << Qt::endl;
+                    refused = true;
+                    finish();
+                    return false;
+                }
                 // What the "profile" page sends when it is shown: hot air off, profile mode on.
                 phase = Phase::ProfileMode;
                 const std::optional<ToolbarPlan> shown =

@@ -308,6 +308,19 @@ TEST_F(ZrCliRunProfile, AnEmptyProfileIsNotRun) {
     EXPECT_FALSE(QDir(dir.filePath("runs")).exists());
 }
 
+// Another model at the address gets only the read-only queries: no profile mode, no Stop that
+// it would take as a command of its own.
+TEST_F(ZrCliRunProfile, AStationOfAnotherModelGetsNothingButItsIdentity) {
+    ASSERT_TRUE(bus.AddStation(3480, 1));
+    const CliRun run =
+        RunCliProgram(ZR_CLI_PATH, Arguments({"--address", "1", "--run-profile", "3"}));
+    EXPECT_EQ(run.exitCode, 3) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("is not a 7640's")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("heating")) << run.err.toStdString();
+    EXPECT_EQ(Requests(), (QStringList{"CS1", "CS2"}));
+    EXPECT_FALSE(QDir(dir.filePath("runs")).exists());
+}
+
 TEST_F(ZrCliRunProfile, RunOptionsAreChecked) {
     struct Case {
         QStringList args;
