@@ -202,18 +202,8 @@ TEST(BusPollerCommand, ASetTemperatureIsRefusedWhenTheLimitsCannotBeRead) {
 // switch it: the result says so instead of a plain failure. One the kernel let go within the
 // bound is a plain time-out.
 TEST(BusPollerCommand, AReportLeftInTheKernelIsNotAPlainFailure) {
-    using namespace std::chrono_literals;
     const QString timeout = QStringLiteral("read fail: timeout. check connect or address");
-    struct Case {
-        const char* name;
-        std::chrono::milliseconds kernelDelay;  // the budget is 100 ms, the bound 300 ms more
-        QString result;
-    };
-    const Case cases[] = {
-        {"still in the kernel", 1500ms, timeout + "; the report may still reach the station"},
-        {"taken within the bound, never answered", 250ms, timeout},
-    };
-    for (const Case& c : cases) {
+    for (const KernelHoldCase& c : kKernelHoldCases) {
         SCOPED_TRACE(c.name);
         BusConfig bus;
         bus.name = kBus;
@@ -227,8 +217,8 @@ TEST(BusPollerCommand, AReportLeftInTheKernelIsNotAPlainFailure) {
         config.commands.topic = kCommandTopic;
         config.commands.allowedCodes = {"C42"};
         UsbBusLink link(std::make_shared<SlowKernelStation>(c.kernelDelay, 65), bus.port);
-        link.Device().SetSecondLength(100ms);
-        link.Device().SetKernelWriteBound(300ms);
+        link.Device().SetSecondLength(kKernelHoldSecond);
+        link.Device().SetKernelWriteBound(kKernelHoldBound);
         QString error;
         ASSERT_TRUE(link.Open(&error)) << error.toStdString();
         Recorder recorder;
@@ -243,7 +233,7 @@ TEST(BusPollerCommand, AReportLeftInTheKernelIsNotAPlainFailure) {
         ASSERT_EQ(results.size(), 1u);
         EXPECT_TRUE(results[0][QStringLiteral("accepted")].toBool());
         EXPECT_EQ(results[0][QStringLiteral("result")].toString().toStdString(),
-                  c.result.toStdString());
+                  (c.mayStillArrive ? timeout + kMayStillReach : timeout).toStdString());
     }
 }
 

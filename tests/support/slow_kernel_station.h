@@ -61,3 +61,21 @@ class SlowKernelStation final : public IHidBackend {
     std::chrono::milliseconds delay_;
     int outcome_;
 };
+
+// The two endings of a first report the kernel holds, for a device whose second is
+// kKernelHoldSecond and whose wait for the kernel is bounded by kKernelHoldBound: still held when
+// the exchange ends (it may yet reach the station), or let go within the bound and never answered
+// (a plain time-out).
+inline constexpr std::chrono::milliseconds kKernelHoldSecond{100};
+inline constexpr std::chrono::milliseconds kKernelHoldBound{300};
+struct KernelHoldCase {
+    const char* name;
+    std::chrono::milliseconds kernelDelay;
+    bool mayStillArrive;
+};
+inline constexpr KernelHoldCase kKernelHoldCases[] = {
+    {"still in the kernel", std::chrono::milliseconds(1500), true},
+    {"taken within the bound, never answered", std::chrono::milliseconds(250), false},
+};
+// What a failure line adds to the time-out while the report may still arrive.
+inline constexpr char kMayStillReach[] = "; the report may still reach the station";

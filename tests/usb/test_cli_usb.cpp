@@ -117,18 +117,8 @@ TEST(CliUsb, AStationThatCannotBeOpenedSaysWhy) {
 // A report the kernel still holds when the exchange ends may yet reach the station: the line
 // says so instead of a plain failure. One the kernel let go within the bound is a plain time-out.
 TEST(CliUsb, AReportLeftInTheKernelIsNotAPlainFailure) {
-    using namespace std::chrono_literals;
     const QString timeout = "C10: read fail: timeout. check connect or address";
-    struct Case {
-        const char* name;
-        std::chrono::milliseconds kernelDelay;  // the budget is 100 ms, the bound 300 ms more
-        QString line;
-    };
-    const Case cases[] = {
-        {"still in the kernel", 1500ms, timeout + "; the report may still reach the station"},
-        {"taken within the bound, never answered", 250ms, timeout},
-    };
-    for (const Case& c : cases) {
+    for (const KernelHoldCase& c : kKernelHoldCases) {
         SCOPED_TRACE(c.name);
         SlowKernelStation station(c.kernelDelay, 65);
         CliOptions options;
@@ -139,11 +129,11 @@ TEST(CliUsb, AReportLeftInTheKernelIsNotAPlainFailure) {
         QTextStream out(&run.out);
         QTextStream err(&run.err);
         run.status = RunUsbCliSession(options, station, out, err, [](HidDevice& device) {
-            device.SetSecondLength(100ms);
-            device.SetKernelWriteBound(300ms);
+            device.SetSecondLength(kKernelHoldSecond);
+            device.SetKernelWriteBound(kKernelHoldBound);
         });
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, c.line + "\n");
+        EXPECT_EQ(run.out, (c.mayStillArrive ? timeout + kMayStillReach : timeout) + "\n");
     }
 }
 
